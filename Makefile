@@ -1,0 +1,42 @@
+# make run: install what is missing, build, start Hexafala.
+# make test: install what is missing, build, run every test (plain, sanitized, fuzzed).
+JOBS ?= $(shell nproc)
+BUILD ?= build
+
+.PHONY: deps build run test test-plain test-asan test-fuzz bench clean
+
+deps:
+	@sh scripts/deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j$(JOBS)
+
+run: build
+	./$(BUILD)/hexafala
+
+test: deps test-plain test-asan test-fuzz
+
+test-plain:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j$(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+test-asan:
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DHEXAFALA_SANITIZE=ON -DHEXAFALA_BENCH=OFF >/dev/null
+	cmake --build build-asan -j$(JOBS)
+	cd build-asan && ctest --output-on-failure -j$(JOBS) -E '^script\.xvfb'
+
+test-fuzz:
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEXAFALA_FUZZ=ON -DHEXAFALA_TESTS=OFF -DHEXAFALA_BENCH=OFF >/dev/null
+	cmake --build build-fuzz -j$(JOBS) --target $$(ls tests/fuzz/*.cpp | xargs -n1 basename | sed 's/\.cpp$$//;s/^/fuzz_/')
+	@for f in build-fuzz/fuzz_*; do \
+	  echo "== $$f"; mkdir -p build-fuzz/corpus-$$(basename $$f); \
+	  $$f -max_total_time=20 -rss_limit_mb=2048 build-fuzz/corpus-$$(basename $$f) tests/fuzz/seeds 2>&1 | tail -2 || exit 1; \
+	done
+
+bench: build
+	@for b in $(BUILD)/bench_*; do $$b; done
+
+clean:
+	rm -rf build build-asan build-fuzz

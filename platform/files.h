@@ -1,0 +1,47 @@
+// File access by program path (see MapPath in platform.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+class File {
+ public:
+  enum Mode {
+    Read,    // existing file, read only
+    Write,   // created or emptied; never follows a symbolic link planted in its place
+    Append,  // created when missing; writes go to the end; never follows a symbolic link
+  };
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool Open(const std::string& programPath, Mode mode);
+  bool IsOpen() const { return fd_ >= 0; }
+  // False when closing reported an error (data may not have reached the disk).
+  bool Close();
+  // Bytes read; 0 at the end of the file or on an error.
+  size_t Read(void* buffer, size_t count);
+  // False unless every byte was written.
+  bool Write(const void* data, size_t count);
+  bool Write(const std::string& text) { return Write(text.data(), text.size()); }
+  // Reads a line without its end (CR LF, LF or a lone CR); false at the end of the file.
+  bool ReadLine(std::string& line);
+  bool Rewind();
+  int64_t Size() const;
+
+ private:
+  int fd_ = -1;
+  char buf_[4096];
+  size_t bufPos_ = 0, bufLen_ = 0;
+  bool eof_ = false;
+  int Peek();
+  int Get();
+};
+
+bool DeleteFile(const std::string& programPath);
+
+}  // namespace plat

@@ -1,0 +1,80 @@
+// Internal to the platform layer: the operations a front end provides. Each front end is one
+// struct of these operations; the rest of the layer (the message queue, files, profiles, the
+// registry) is shared.
+#pragma once
+
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+struct Frontend {
+  virtual ~Frontend() = default;
+
+  // Events and time.
+  // Translates any pending native events into posted messages, without waiting.
+  virtual void PollEvents() = 0;
+  // Waits until a message is queued (QueueEmpty() false) or the timeout passes (negative: none).
+  virtual void Wait(int timeoutMs) = 0;
+  // Called by PostMessage from any thread, after the message was queued.
+  virtual void Wake() {}
+  virtual uint32_t TickCount() = 0;
+  virtual void Sleep(uint32_t ms) = 0;
+  virtual LocalTime Now() = 0;
+  virtual void InputIdle() {}
+  virtual void WaitingForKey() {}
+  virtual bool IsForeground() = 0;
+
+  // The window.
+  virtual void GetWorkArea(int& width, int& height) = 0;
+  virtual bool CreateWindow(const WindowSpec& spec) = 0;
+  virtual void DestroyWindow() = 0;
+  virtual bool WindowExists() = 0;
+  virtual CellMetrics Metrics() = 0;
+  virtual void Invalidate() = 0;
+  // True (and the whole window) when a repaint is pending; clears the pending state.
+  virtual bool TakeInvalid() = 0;
+  virtual void BeginDraw() {}
+  virtual void EndDraw() {}
+  virtual void DrawRun(int col, int row, const uint8_t* chars, int n, uint32_t fg,
+                       uint32_t bg) = 0;
+  virtual void ScrollUp(int left, int top, int right, int bottom, uint32_t fill) = 0;
+  virtual void DrawPixels(int x, int y, int w, int h, const std::vector<uint32_t>& pixels) = 0;
+  virtual void ShowCaret(int col, int row) = 0;
+  virtual void HideCaret() = 0;
+  virtual void MessageBeep(unsigned type) = 0;
+  virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
+  virtual bool ClipboardOpen() = 0;
+  virtual bool ClipboardSetText(const std::string& cp1252) = 0;
+  virtual bool ClipboardGetText(std::string& cp1252, bool& hasText) = 0;
+  virtual void ProgramEnding(int /*code*/) {}
+
+  // The waveform device (see platform.h for the model).
+  virtual int WaveDeviceCount() = 0;
+  virtual std::string WaveDeviceName(int device) = 0;
+  virtual int WaveOpen(int device, const WaveFormat& format) = 0;
+  virtual bool WaveIsOpen() = 0;
+  virtual int WavePrepare(WaveHeader* h) = 0;
+  virtual int WaveUnprepare(WaveHeader* h) = 0;
+  virtual int WaveWrite(WaveHeader* h) = 0;
+  virtual int WaveReset() = 0;
+  virtual int WaveClose() = 0;
+  virtual void SoundLabel(const std::string& /*what*/, uint32_t /*durationMs*/) {}
+  virtual bool PlayLoop(const uint8_t* image, size_t size) = 0;
+  virtual void StopLoop() = 0;
+};
+
+// The message queue, shared by the front ends.
+bool QueueEmpty();
+void QueuePush(const Message& m);
+// Key state set by the front end for messages it delivers directly (mouse buttons).
+void SetKeyState(uint8_t state);
+uint8_t CurrentKeyState();
+
+Frontend& CurrentFrontend();
+std::unique_ptr<Frontend> MakeHeadlessFrontend(const Options& options, std::string& error);
+// Null with a message in error when no display or window can be had.
+std::unique_ptr<Frontend> MakeSdlFrontend(const Options& options, std::string& error);
+
+}  // namespace plat
