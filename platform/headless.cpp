@@ -486,6 +486,7 @@ class Headless : public Frontend {
 
   void ShowCaret(int col, int row) override {
     caretVisible_ = true;
+    ++caretShows_;
     caretCol_ = col;
     caretRow_ = row;
   }
@@ -739,6 +740,7 @@ class Headless : public Frontend {
   int paints_ = 0, scrolls_ = 0, pixelDraws_ = 0, beeps_ = 0;
   bool caretVisible_ = false;
   int caretCol_ = 0, caretRow_ = 0;
+  int caretShows_ = 0;
   std::vector<std::string> boxes_;
   bool clipboardAvailable_ = true;
   bool clipboardHasText_ = false;
@@ -841,6 +843,7 @@ std::vector<std::string> DrawnText() { return H().Text(); }
 bool CaretVisible() { return H().caretVisible_; }
 int CaretCol() { return H().caretCol_; }
 int CaretRow() { return H().caretRow_; }
+int CaretShows() { return H().caretShows_; }
 int BeepCount() { return H().beeps_; }
 std::vector<std::string> MessageBoxes() { return H().boxes_; }
 int PaintCount() { return H().paints_; }

@@ -51,6 +51,7 @@ std::vector<std::string> DrawnText();
 bool CaretVisible();
 int CaretCol();
 int CaretRow();
+int CaretShows();  // how many times the caret was shown
 int BeepCount();
 std::vector<std::string> MessageBoxes();
 int PaintCount();    // WM_PAINTs delivered
