@@ -10,7 +10,7 @@ std::string HexagramTextPath(const std::string& textFolder, int n) {
 
 bool ReadTextLines(const std::string& programPath, std::vector<std::string>& lines) {
   plat::File f;
-  if (!f.Open(programPath, plat::File::Read)) return false;
+  if (!f.Open(programPath, plat::File::ForRead)) return false;
   lines.clear();
   std::string line;
   while (f.ReadLine(line)) lines.push_back(line);

@@ -9,7 +9,7 @@ namespace plat {
 
 class File {
  public:
-  enum Mode {
+  enum class Mode {
     Read,    // existing file, read only
     Write,   // created or emptied; never follows a symbolic link planted in its place
     Append,  // created when missing; writes go to the end; never follows a symbolic link
@@ -20,6 +20,9 @@ class File {
   ~File();
 
   bool Open(const std::string& programPath, Mode mode);
+  static constexpr Mode ForRead = Mode::Read;
+  static constexpr Mode ForWrite = Mode::Write;
+  static constexpr Mode ForAppend = Mode::Append;
   bool IsOpen() const { return fd_ >= 0; }
   // False when closing reported an error (data may not have reached the disk).
   bool Close();
