@@ -44,11 +44,11 @@ void Run() {
   std::string folder = spc::ReadConfigString("HEXAFALA", "DIRHEXAFALA");
   if (folder.empty()) folder = "\\winara\\som\\hexafala";
   if (folder.back() != '\\') folder += '\\';
-  spc::Prompts().promptFolder = folder;
+  spc::Speech().promptFolder = folder;
   std::string common = spc::ReadConfigString("TRADUTOR", "DIRLETRAS");
   if (common.empty()) common = "c:\\winara\\som\\letras";
   if (common.back() != '\\') common += '\\';
-  spc::Prompts().commonFolder = common;
+  spc::Speech().commonFolder = common;
   spc::PlayPrompt("ICINIC");
   EchoKeys();
   con::CloseConsole();

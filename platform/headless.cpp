@@ -256,7 +256,7 @@ class Headless : public Frontend {
         if (ctrl) {
           ch = vk - 'A' + 1;
         } else {
-          ch = (mods & KS_SHIFT) ? std::toupper(c) : c;
+          ch = (mods & KS_SHIFT) ? std::toupper(c) : std::tolower(c);
         }
       } else if (std::isdigit(c)) {
         vk = c;

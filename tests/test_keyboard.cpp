@@ -58,14 +58,17 @@ TEST_F(KeyboardTest, KeyCodes) {
       {"key Enter", {13}},          {"key Esc", {27}},            {"key Tab", {9}},
       {"key alt+F", {}},            {"key ctrl+alt+F", {0, 33}},  {"key ctrl+alt+A", {0, 30}},
       {"key ctrl+alt+Z", {0, 44}},  {"key ctrl+alt+1", {0, 120}}, {"key ctrl+alt+9", {0, 128}},
-      {"key ctrl+alt+0", {0, 129}}, {"key alt+F4", {}},           {"type aB1 é", {'a', 'B', '1', ' ', 0xE9}},
+      {"key ctrl+alt+0", {0, 129}}, {"type aB1 é", {'a', 'B', '1', ' ', 0xE9}},
       {"key ctrl+C", {3}},
   };
   for (const Case& c : cases) EXPECT_EQ(Keys(c.action), c.bytes) << c.action;
 }
 
-TEST_F(KeyboardTest, CtrlBreakEndsTheProgram) {
+TEST_F(KeyboardTest, CtrlBreakAndAltF4EndTheProgram) {
   EXPECT_EQ(RunProgram([&] { Keys("key ctrl+Break"); }), 0);
+  con::InitConsole();
+  con::OpenConsole();
+  EXPECT_EQ(RunProgram([&] { Keys("key alt+F4"); }), 0);
 }
 
 TEST_F(KeyboardTest, TheQueueHoldsSixtyFourBytes) {
@@ -144,7 +147,7 @@ TEST_F(KeyboardTest, ModeKeysAndTheirTones) {
 }
 
 TEST_F(KeyboardTest, ConsoleReadLine) {
-  Keys("type abc");
+  plat::headless::InjectNow("type abc");
   Post(plat::WM_CHAR, 8);
   Post(plat::WM_CHAR, 'd');
   Post(plat::WM_CHAR, 13);
@@ -153,9 +156,9 @@ TEST_F(KeyboardTest, ConsoleReadLine) {
   EXPECT_EQ(std::string(buf, n), "abd\r\n");
   EXPECT_EQ(con::WhereY(), 2);
 
-  std::string many(130, 'x');
-  plat::headless::InjectNow("type " + many);
-  Post(plat::WM_CHAR, 13);
+  // Typed one key at a time while the line is read: the 127th and later are dropped.
+  for (int i = 0; i < 130; ++i) plat::headless::AddScriptLine("type x");
+  plat::headless::AddScriptLine("key Enter");
   n = con::ConsoleReadLine(buf, sizeof buf);
   EXPECT_EQ(n, 128);
   EXPECT_EQ(std::string(buf, 126), std::string(126, 'x'));
