@@ -23,7 +23,7 @@ void ShowTitle() {
 }
 
 void EchoKeys() {
-  con::Out() << "Tecle qualquer coisa: cada tecla mostra os seus códigos. Esc termina."
+  con::Out() << "Tecle qualquer coisa: cada tecla mostra os seus c\xF3""digos. Esc termina."
              << std::endl;
   for (;;) {
     uint8_t k = con::ReadKey();
