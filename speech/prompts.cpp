@@ -1,0 +1,180 @@
+// Recorded prompts and spoken characters (see prompts.h).
+#include "speech/prompts.h"
+
+#include <cstring>
+
+#include "console/console.h"
+#include "console/wave_engine.h"
+#include "engines/server.h"
+#include "platform/platform.h"
+
+namespace spc {
+
+namespace {
+
+SpeechState speech;
+
+constexpr uint32_t kSignalRate = 11025;
+
+void PutLe16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutLe32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Steps 2 to 4 of StopSpeech: everything but the WAV engine.
+void StopServerAndWake() {
+  speech.stopRequested = true;
+  if (speech.serverActive && (eng::ServerIsSpeaking(false) || speech.serverKind == 3)) {
+    eng::ServerStop();
+  }
+  plat::PostMessage(kStopSpeechMessage, 0, 0);
+}
+
+}  // namespace
+
+SpeechState& Speech() { return speech; }
+
+void InitPrompts() {
+  speech = SpeechState{};
+  // The click's noise comes from its own fixed generator, so that it never depends on how the
+  // program seeds its random numbers.
+  uint32_t state = 0x2545F491u;
+  uint8_t* samples = speech.clickSound + kWavHeaderSize;
+  for (size_t i = 0; i < kClickSamples; ++i) {
+    if (i < 64) {
+      state = state * 1103515245u + 12345u;
+      samples[i] = static_cast<uint8_t>(128 + (state >> 16) % 60);
+    } else {
+      samples[i] = 128;
+    }
+  }
+  BuildWavHeader(speech.clickSound, kClickSamples, kSignalRate, 8, 1);
+}
+
+void BuildWavHeader(uint8_t* header, uint32_t dataSize, uint32_t sampleRate,
+                    uint16_t bitsPerSample, uint16_t channels) {
+  std::memcpy(header, "RIFF", 4);
+  PutLe32(header + 4, dataSize + 36);
+  std::memcpy(header + 8, "WAVE", 4);
+  std::memcpy(header + 12, "fmt ", 4);
+  PutLe32(header + 16, 16);
+  PutLe16(header + 20, 1);
+  PutLe16(header + 22, channels);
+  PutLe32(header + 24, sampleRate);
+  PutLe32(header + 28, sampleRate * channels * (bitsPerSample / 8u));
+  PutLe16(header + 32, 1);  // every caller builds 8-bit mono
+  PutLe16(header + 34, bitsPerSample);
+  std::memcpy(header + 36, "data", 4);
+  PutLe32(header + 40, dataSize);
+}
+
+void WaitServerSpeech() {
+  if (!speech.serverPending) return;
+  WaitSpeech();
+  speech.serverPending = false;
+}
+
+void WaitSpeech() {
+  while (IsSpeaking()) plat::WaitMessage();
+}
+
+bool IsSpeaking() {
+  if (con::KeyPressed()) {
+    StopSpeech();
+    return false;
+  }
+  if (speech.serverActive) return wav::IsWavePlaying() || eng::ServerIsSpeaking(false);
+  return wav::IsWavePlaying();
+}
+
+void StopSpeech() {
+  wav::StopWave();
+  StopServerAndWake();
+}
+
+void CancelSpeech() {
+  StopSpeech();
+  StopServerAndWake();
+}
+
+void PlayPrompt(const std::string& name) {
+  WaitServerSpeech();
+  if (name.empty()) return;
+  const std::string& folder = name[0] == '_' ? speech.commonFolder : speech.promptFolder;
+  wav::PlayWaveFile(folder + name + ".wav");
+}
+
+void SpeakChar(uint8_t code) {
+  WaitServerSpeech();
+  if ((code >= 1 && code <= 11) || (code >= 13 && code <= 31)) return;
+  std::string path = speech.letterFolder + "_" + std::to_string(code) + ".wav";
+  if (plat::FileExists(path)) {
+    wav::PlayWaveFile(path);
+  } else {
+    wav::PlayWaveFile(speech.letterFolder + "_unknown.wav");
+  }
+}
+
+void PlayWaveImageAndWait(const uint8_t* image, size_t size) {
+  WaitServerSpeech();
+  wav::PlayWaveImage(image, size);
+  WaitSpeech();
+}
+
+void SpellText(const std::string& text) {
+  for (char c : text) {
+    if (con::KeyPressed()) return;
+    if (c == '\t') {
+      PlayPrompt("_FON9");
+    } else {
+      SpeakChar(static_cast<uint8_t>(c));
+    }
+  }
+}
+
+uint8_t ReadKeyEcho() {
+  uint8_t code = con::ReadKey();
+  CancelSpeech();
+  SpeakChar(code);
+  return code;
+}
+
+void PauseSpeech(int milliseconds) {
+  int steps = milliseconds / 50;
+  for (int i = 0; i < steps; ++i) {
+    if (!con::KeyPressed()) con::Delay(50);
+  }
+}
+
+void PlayClick() {
+  WaitServerSpeech();
+  wav::WaveEngine& engine = wav::Engine();
+  bool shorten = engine.ShortenSpeech;
+  engine.ShortenSpeech = false;
+  BuildWavHeader(speech.clickSound, kClickSamples, kSignalRate, 8, 1);
+  wav::LabelNextImage("click");
+  wav::PlayWaveImage(speech.clickSound, sizeof speech.clickSound);
+  WaitSpeech();
+  engine.ShortenSpeech = shorten;
+}
+
+void PlayBeep() {
+  WaitServerSpeech();
+  // The beep is not to be cut off by keys typed before it.
+  while (con::KeyPressed()) con::ReadKey();
+  constexpr size_t kSamples = 512;
+  static const uint8_t kPattern[8] = {128, 112, 96, 80, 64, 80, 96, 112};
+  uint8_t image[kWavHeaderSize + kSamples];
+  for (size_t i = 0; i < kSamples; ++i) image[kWavHeaderSize + i] = kPattern[i % 8];
+  image[kWavHeaderSize + kSamples - 1] = 128;
+  BuildWavHeader(image, kSamples, kSignalRate, 8, 1);
+  wav::LabelNextImage("beep");
+  wav::PlayWaveImage(image, sizeof image);
+  WaitSpeech();
+}
+
+}  // namespace spc
