@@ -41,6 +41,8 @@ struct Frontend {
                        uint32_t bg) = 0;
   virtual void ScrollUp(int left, int top, int right, int bottom, uint32_t fill) = 0;
   virtual void DrawPixels(int x, int y, int w, int h, const std::vector<uint32_t>& pixels) = 0;
+  virtual void DrawText(int /*x*/, int /*y*/, const std::string& /*text*/,
+                        const FontSpec& /*font*/, uint32_t /*fg*/, uint32_t /*bg*/) {}
   virtual void ShowCaret(int col, int row) = 0;
   virtual void HideCaret() = 0;
   virtual void MessageBeep(unsigned type) = 0;

@@ -484,6 +484,11 @@ class Headless : public Frontend {
 
   void DrawPixels(int, int, int, int, const std::vector<uint32_t>&) override { ++pixelDraws_; }
 
+  void DrawText(int x, int y, const std::string& text, const FontSpec& font, uint32_t fg,
+                uint32_t bg) override {
+    texts_.push_back(headless::TextDrawing{x, y, text, font, fg, bg});
+  }
+
   void ShowCaret(int col, int row) override {
     caretVisible_ = true;
     ++caretShows_;
@@ -742,6 +747,7 @@ class Headless : public Frontend {
   int caretCol_ = 0, caretRow_ = 0;
   int caretShows_ = 0;
   std::vector<std::string> boxes_;
+  std::vector<headless::TextDrawing> texts_;
   bool clipboardAvailable_ = true;
   bool clipboardHasText_ = false;
   std::string clipboard_;
@@ -840,6 +846,7 @@ Cell DrawnCell(int col, int row) {
   return H().cells_[row * 80 + col];
 }
 std::vector<std::string> DrawnText() { return H().Text(); }
+const std::vector<TextDrawing>& TextDrawings() { return H().texts_; }
 bool CaretVisible() { return H().caretVisible_; }
 int CaretCol() { return H().caretCol_; }
 int CaretRow() { return H().caretRow_; }

@@ -48,6 +48,14 @@ const WindowSpec& CreatedSpec();
 Cell DrawnCell(int col, int row);
 // The drawn screen as 25 lines of 80 characters (UTF-8).
 std::vector<std::string> DrawnText();
+struct TextDrawing {
+  int x = 0, y = 0;
+  std::string text;  // Windows-1252
+  FontSpec font;
+  uint32_t fg = 0, bg = 0;
+};
+// Every DrawText call, in order (the magnifier's enlarged line).
+const std::vector<TextDrawing>& TextDrawings();
 bool CaretVisible();
 int CaretCol();
 int CaretRow();

@@ -200,6 +200,10 @@ void ScrollUp(int left, int top, int right, int bottom, uint32_t fill) {
 void DrawPixels(int x, int y, int w, int h, const std::vector<uint32_t>& pixels) {
   if (core().frontend) core().frontend->DrawPixels(x, y, w, h, pixels);
 }
+void DrawText(int x, int y, const std::string& text, const FontSpec& font, uint32_t fg,
+              uint32_t bg) {
+  if (core().frontend) core().frontend->DrawText(x, y, text, font, fg, bg);
+}
 void ShowCaret(int col, int row) {
   if (core().frontend) core().frontend->ShowCaret(col, row);
 }

@@ -139,6 +139,11 @@ void ScrollUp(int left, int top, int right, int bottom, uint32_t fill);
 // Draws an image of size w x h pixels (0xRRGGBB each) at pixel (x, y) of the client area.
 void DrawPixels(int x, int y, int w, int h, const std::vector<uint32_t>& pixels);
 
+// Draws text (Windows-1252) at pixel (x, y) of the client area in the given font, on an opaque
+// background: the magnifier's enlarged line.
+void DrawText(int x, int y, const std::string& text, const FontSpec& font, uint32_t fg,
+              uint32_t bg);
+
 // The caret: an underline of the cell width, 2 pixels high, at the cell's baseline.
 void ShowCaret(int col, int row);
 void HideCaret();
