@@ -331,6 +331,11 @@ class Headless : public Frontend {
 
   void AdvanceTo(uint64_t t) {
     for (;;) {
+      if (foregroundBackUs_ != kNever && foregroundBackUs_ <= t) {
+        if (foregroundBackUs_ > now_) now_ = foregroundBackUs_;
+        foregroundBackUs_ = kNever;
+        foreground_ = true;
+      }
       uint64_t audio = AudioEventUs();
       uint64_t line = timed_.empty() ? kNever : timed_.front().atUs;
       uint64_t next = std::min(audio, line);
@@ -738,6 +743,7 @@ class Headless : public Frontend {
   bool created_ = false;
   bool focused_ = true;
   bool foreground_ = true;
+  uint64_t foregroundBackUs_ = kNever;
   WindowSpec spec_;
   CellMetrics metrics_;
   headless::Cell cells_[80 * 25];
@@ -830,7 +836,15 @@ void SetButtons(uint8_t bits) {
   H().buttons_ = bits;
   SetKeyState(static_cast<uint8_t>((CurrentKeyState() & 7) | bits));
 }
-void SetForeground(bool foreground) { H().foreground_ = foreground; }
+void SetForeground(bool foreground) {
+  H().foreground_ = foreground;
+  H().foregroundBackUs_ = kNever;
+}
+void LoseForegroundFor(uint32_t ms) {
+  H().foreground_ = false;
+  H().foregroundBackUs_ = H().now_ + static_cast<uint64_t>(ms) * 1000;
+}
+void Note(const std::string& text) { H().Log(std::to_string(H().now_ / 1000) + " " + text); }
 void SetClipboardAvailable(bool available) { H().clipboardAvailable_ = available; }
 void SetClipboardRaw(const std::string& cp1252, bool hasText) {
   H().clipboard_ = cp1252;

@@ -32,6 +32,11 @@ void SetClock(int year, int month, int day, int hour, int minute, int second);
 void SetFocus(bool focused);          // posts WM_SETFOCUS or WM_KILLFOCUS
 void SetButtons(uint8_t keyStateBits);  // mouse buttons held (KS_LBUTTON ...)
 void SetForeground(bool foreground);
+// Another window takes the foreground now and gives it back after ms of virtual time (a program
+// started by the console that the user closes again).
+void LoseForegroundFor(uint32_t ms);
+// Writes a line of its own into the transcript ("<ms> <text>").
+void Note(const std::string& text);
 void SetClipboardAvailable(bool available);
 void SetClipboardRaw(const std::string& cp1252, bool hasText = true);
 std::string ClipboardRaw();
