@@ -1,0 +1,76 @@
+// The family configuration file: lookup and reads with the folder shorthands expanded.
+#include "speech/config.h"
+
+#include "console/registry.h"
+#include "platform/platform.h"
+
+namespace spc {
+
+namespace {
+
+Config state;
+
+constexpr size_t kValueBuffer = 255;
+constexpr const char* kAppDataPath =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\AppData";
+
+// Reads a value and expands its shorthands; the "@\" step only when withBase is set.
+std::string ReadExpanded(const std::string& section, const std::string& key, bool withBase) {
+  std::string value = plat::GetPrivateProfileString(
+      section, key, "", FindConfigFolder() + "\\Arauto.ini", kValueBuffer);
+  if (value.empty() && state.legacyLookup)
+    value = plat::GetPrivateProfileString(section, key, "", "Arauto.ini", kValueBuffer);
+
+  const std::string programFolder = ProgramFolder();
+  for (int pass = 0; pass < kMaxExpansions; ++pass) {
+    if (value == "@") return programFolder;
+    size_t at = value.find("@@\\");
+    if (at != std::string::npos) {
+      value.replace(at, 2, FindConfigFolder());
+      continue;
+    }
+    if (!withBase) break;
+    at = value.find("@\\");
+    if (at == std::string::npos) break;
+    std::string baseFolder = ReadExpanded("ARAUTO", "PGMARAUTO", false);
+    if (baseFolder.empty() || baseFolder[0] == '@' ||
+        baseFolder.find("@\\") != std::string::npos)
+      baseFolder = programFolder;
+    value.replace(at, 1, baseFolder);
+  }
+  return value;
+}
+
+}  // namespace
+
+Config& ConfigState() { return state; }
+
+void InitConfig() { state = Config(); }
+
+std::string ProgramFolder() {
+  std::string module = plat::ModuleFileName();
+  size_t p = module.find_last_of("\\/");
+  return p == std::string::npos ? std::string() : module.substr(0, p);
+}
+
+std::string FindConfigFolder() {
+  std::string appData;
+  if (!con::ReadRegistryString(plat::HKEY_CURRENT_USER, kAppDataPath, appData)) appData.clear();
+  std::string candidate = appData + "\\Arauto";
+  if (plat::FileExists(candidate + "\\Arauto.ini")) return candidate;
+  std::string windows = plat::WindowsFolder();
+  if (plat::FileExists(windows + "\\Arauto.ini")) return windows;
+  return candidate;
+}
+
+std::string ReadConfigString(const std::string& section, const std::string& key) {
+  return ReadExpanded(section, key, true);
+}
+
+std::string ReadConfigDirect(const std::string& section, const std::string& key,
+                             const std::string& def, size_t bufferSize) {
+  return plat::GetPrivateProfileString(section, key, def, FindConfigFolder() + "\\Arauto.ini",
+                                       bufferSize);
+}
+
+}  // namespace spc

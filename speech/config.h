@@ -1,0 +1,48 @@
+// The family configuration file "Arauto.ini": where it is, and reading its values with the
+// folder shorthands expanded.
+//
+// Shorthands in values:
+//   "@"    alone: the program folder (the folder of the executable, without a trailing slash).
+//   "@@\"  the "@@" becomes the configuration folder: "@@\dados" -> <config folder>\dados.
+//   "@\"   the "@" becomes the base folder: the value of PGMARAUTO in section ARAUTO (itself
+//          expanded), or the program folder when that is empty or begins with "@".
+// PGMARAUTO is expanded without its own "@\" step; a PGMARAUTO that still holds "@\" after that
+// cannot be a base folder and is refused: the program folder is used instead. Expansion also
+// stops after kMaxExpansions replacements, so no folder name can make it endless.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace spc {
+
+struct Config {
+  // When on, a key that is missing or empty in the file found by FindConfigFolder is also looked
+  // for in the Windows folder's file.
+  bool legacyLookup = false;
+};
+
+Config& ConfigState();
+// Back to the state at program start: legacyLookup off.
+void InitConfig();
+
+constexpr int kMaxExpansions = 32;
+
+// The folder that holds the configuration file (no trailing backslash): <AppData>\Arauto when
+// it holds "Arauto.ini", else the Windows folder when that holds one, else <AppData>\Arauto.
+// Worked out afresh on every call.
+std::string FindConfigFolder();
+
+// The value of key in section, shorthands expanded; empty when missing. Values are read with a
+// 255-byte buffer (at most 254 characters).
+std::string ReadConfigString(const std::string& section, const std::string& key);
+
+// A plain read of FindConfigFolder() + "\Arauto.ini": no expansion, no legacy fallback; def when
+// the key is missing, "" when it is present and empty; cut to bufferSize - 1 characters.
+std::string ReadConfigDirect(const std::string& section, const std::string& key,
+                             const std::string& def, size_t bufferSize);
+
+// The folder of the program's executable (program path, no trailing separator).
+std::string ProgramFolder();
+
+}  // namespace spc

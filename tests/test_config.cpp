@@ -1,0 +1,147 @@
+// The configuration file: where it is found, the folder shorthands and the legacy fallback.
+#include <fstream>
+#include <string>
+
+#include "platform/platform.h"
+#include "speech/config.h"
+#include "tests/fixture.h"
+
+using testing_support::HeadlessTest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConfigTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    spc::InitConfig();
+    program_ = spc::ProgramFolder();
+    userFolder_ = plat::ProgramPath((root_ / "config").string()) + "\\Arauto";
+  }
+  static void Write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+  }
+  // The user's file (<AppData>\Arauto\Arauto.ini) and the Windows folder's file.
+  void UserFile(const std::string& text) { Write(root_ / "config/Arauto/Arauto.ini", text); }
+  void WindowsFile(const std::string& text) { Write(root_ / "windows/Arauto.ini", text); }
+  std::string program_, userFolder_;
+};
+
+TEST_F(ConfigTest, ProgramFolderIsTheExecutablesFolder) {
+  EXPECT_EQ(program_, HEXAFALA_BINARY_DIR);
+}
+
+TEST_F(ConfigTest, TheUsersFileComesFirstThenTheWindowsFolder) {
+  // Neither file: the user's folder all the same, and every key reads as empty.
+  EXPECT_EQ(spc::FindConfigFolder(), userFolder_);
+  EXPECT_EQ(spc::ReadConfigString("TRADUTOR", "VELOCIDADE"), "");
+
+  WindowsFile("[TRADUTOR]\r\nVELOCIDADE=4\r\n");
+  EXPECT_EQ(spc::FindConfigFolder(), "C:\\WINDOWS");
+  EXPECT_EQ(spc::ReadConfigString("tradutor", "velocidade"), "4");
+
+  // The user's file, found whatever the case of its folder and name.
+  Write(root_ / "config/ARAUTO/arauto.INI", "[TRADUTOR]\r\nVELOCIDADE=2\r\n");
+  EXPECT_EQ(spc::FindConfigFolder(), userFolder_);
+  EXPECT_EQ(spc::ReadConfigString("TRADUTOR", "VELOCIDADE"), "2");
+}
+
+TEST_F(ConfigTest, LegacyLookupFillsMissingAndEmptyKeysFromTheWindowsFolder) {
+  UserFile("[S]\r\nVazia=\r\nPropria=user\r\n");
+  WindowsFile("[S]\r\nVazia=win1\r\nAusente=win2\r\nPropria=win3\r\n");
+  struct Case {
+    bool legacy;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {false, "Vazia", ""},      {false, "Ausente", ""},    {false, "Propria", "user"},
+      {true, "Vazia", "win1"},   {true, "Ausente", "win2"}, {true, "Propria", "user"},
+  };
+  for (const Case& c : cases) {
+    spc::ConfigState().legacyLookup = c.legacy;
+    EXPECT_EQ(spc::ReadConfigString("S", c.key), c.expected) << c.key << " legacy " << c.legacy;
+  }
+  // Direct reads never fall back, and keep "missing" apart from "empty".
+  EXPECT_EQ(spc::ReadConfigDirect("S", "Vazia", "def", 80), "");
+  EXPECT_EQ(spc::ReadConfigDirect("S", "Ausente", "def", 80), "def");
+  spc::InitConfig();
+  EXPECT_FALSE(spc::ConfigState().legacyLookup);
+}
+
+TEST_F(ConfigTest, ShorthandsExpandToTheProgramConfigurationAndBaseFolders) {
+  const std::string longValue(300, 'v');
+  UserFile("[T]\r\n"
+           "A=@\r\n"
+           "B=@\\som\r\n"
+           "C=x@\\y\r\n"
+           "D=@x\r\n"
+           "E=@@\\dados\r\n"
+           "F=@\\a@\\b\r\n"
+           "G=@@\\x@\\y\r\n"
+           "H=@@@\\z\r\n"
+           "L=" + longValue + "\r\n");
+  const std::string P = program_, CF = userFolder_;
+  struct Case {
+    const char* key;
+    std::string expected;
+  } cases[] = {
+      {"A", P},
+      {"B", P + "\\som"},
+      {"C", "x" + P + "\\y"},
+      {"D", "@x"},
+      {"E", CF + "\\dados"},
+      {"F", P + "\\a" + P + "\\b"},
+      {"G", CF + "\\x" + P + "\\y"},
+      {"H", "@" + CF + "\\z"},
+      {"Missing", ""},
+      {"L", longValue.substr(0, 254)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(spc::ReadConfigString("T", c.key), c.expected) << c.key;
+  // A direct read expands nothing.
+  EXPECT_EQ(spc::ReadConfigDirect("T", "B", "", 255), "@\\som");
+}
+
+TEST_F(ConfigTest, PgmarautoSetsTheBaseFolderAndARecursiveOneIsRefused) {
+  const std::string P = program_, CF = userFolder_;
+  struct Case {
+    std::string pgmarauto;
+    std::string expected;  // for the value @\som
+  } cases[] = {
+      {"D:\\BASE", "D:\\BASE\\som"},
+      {"", P + "\\som"},
+      {"@", P + "\\som"},
+      {"@x", P + "\\som"},                // begins with "@": not a base folder
+      {"@@\\base", CF + "\\base\\som"},   // expanded before use
+      {"@\\base", P + "\\som"},           // would expand itself: refused
+      {"D:\\x@\\y", P + "\\som"},         // the same, further in
+  };
+  for (const Case& c : cases) {
+    UserFile("[ARAUTO]\r\nPGMARAUTO=" + c.pgmarauto + "\r\n[T]\r\nB=@\\som\r\n");
+    EXPECT_EQ(spc::ReadConfigString("T", "B"), c.expected) << c.pgmarauto;
+  }
+
+  // PGMARAUTO missing from the user's file is taken from the Windows folder with legacy lookup.
+  UserFile("[T]\r\nB=@\\som\r\n");
+  WindowsFile("[ARAUTO]\r\nPGMARAUTO=E:\\W\r\n");
+  EXPECT_EQ(spc::ReadConfigString("T", "B"), P + "\\som");
+  spc::ConfigState().legacyLookup = true;
+  EXPECT_EQ(spc::ReadConfigString("T", "B"), "E:\\W\\som");
+}
+
+TEST_F(ConfigTest, AConfigurationFolderThatHoldsAShorthandCannotMakeExpansionEndless) {
+  // A user folder whose Linux name has "@@\" in it: inserting it brings the shorthand back.
+  fs::path odd = root_ / "c@@\\x";
+  fs::create_directories(odd);
+  setenv("XDG_CONFIG_HOME", odd.c_str(), 1);
+  Write(root_ / "c@@/x/Arauto/Arauto.ini", "[T]\r\nE=@@\\dados\r\n");
+  std::string folder = spc::FindConfigFolder();
+  ASSERT_EQ(folder, plat::ProgramPath(odd.string()) + "\\Arauto");
+  std::string value = spc::ReadConfigString("T", "E");
+  EXPECT_LE(value.size(), (folder.size() + 10) * (spc::kMaxExpansions + 1));
+  EXPECT_EQ(value.substr(value.size() - 6), "\\dados");
+}
+
+}  // namespace
