@@ -11,3 +11,31 @@ bool ServerIsSpeaking(bool pump);
 void ServerStop();
 
 }  // namespace eng
+
+#include <string>
+
+namespace eng {
+
+// Server selection: which server kind was asked for, and what it was asked to do.
+// Kinds: 3 the text-to-speech front end, 4 the older system voices, 54 and any other value the
+// newer system voices.
+struct ServerSelection {
+  int kind = 5;  // SpeechServerKind: set by OpenSpeechServer, kept after a failed open
+  // The last open request and the last text handed over (for diagnostics and tests).
+  int voice = 0, rate = 0, pitch = 0;
+  int openRequests = 0;
+  std::string lastText;
+};
+
+ServerSelection& ServerState();
+void InitServerSelection();
+
+// Opens the server of the given kind; false when none can be opened, and the speech layer then
+// speaks with its built-in synthesizer. No speech server is built into the program yet, so this
+// records the request and reports failure.
+bool OpenSpeechServer(int voice, int rate, int pitch, int kind);
+void CloseSpeechServer();
+// Hands text to the open server, which speaks it on its own while the program goes on.
+void ServerSpeak(const std::string& text);
+
+}  // namespace eng

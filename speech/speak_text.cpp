@@ -1,0 +1,170 @@
+// Speaking text (see speak_text.h).
+#include "speech/speak_text.h"
+
+#include <cstdint>
+
+#include "console/console.h"
+#include "engines/server.h"
+#include "speech/diphone.h"
+#include "speech/numbers.h"
+#include "speech/prompts.h"
+#include "speech/sound_trace.h"
+#include "speech/speech.h"
+#include "speech/translator.h"
+
+namespace spc {
+
+namespace {
+
+constexpr size_t kLongestNumber = 6;   // digits spoken in words; longer runs are spelled
+constexpr size_t kLongestWordRun = 999;  // characters of a word run handed to the translator
+constexpr int kRepeatsHeard = 3;       // repeats of one sign spoken before the click
+
+bool IsRunLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
+bool IsRunChar(uint8_t c) { return c == ' ' || IsRunLetter(c); }
+bool IsDigitChar(uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsPunctuationMark(uint8_t c) {
+  return c == '(' || c == ')' || c == ',' || c == '.' || c == ':' || c == ';';
+}
+
+void Pause(int milliseconds) {
+  int steps = milliseconds / 50;
+  if (steps > 0 && SoundTraceOn() && !con::KeyPressed())
+    TracePause(static_cast<uint32_t>(steps) * 50 * 11025 / 1000);
+  PauseSpeech(milliseconds);
+}
+
+void SpeakWithServer(const std::string& text) {
+  WaitSpeech();
+  if (con::KeyPressed()) return;
+  eng::ServerSpeak(text);
+  Speech().serverPending = true;
+}
+
+}  // namespace
+
+std::string UpperCaseAccented(const std::string& text) {
+  std::string out = text;
+  for (char& ch : out) {
+    uint8_t c = static_cast<uint8_t>(ch);
+    if ((c >= 'a' && c <= 'z') || c >= 224) ch = static_cast<char>(c - 32);
+  }
+  return out;
+}
+
+void SpeakPunctuation(std::string_view rest) {
+  if (rest.empty() || con::KeyPressed()) return;
+  WaitSpeech();
+  uint8_t mark = static_cast<uint8_t>(rest[0]);
+  TracedChar(mark);
+  bool blankFollows = rest.size() > 1 && rest[1] == ' ';
+  const SpeechSettings& s = SpeechSetup();
+  switch (mark) {
+    case '(':
+    case ')':
+    case ':':
+    case ';':
+      Pause(s.colonPause);
+      break;
+    case ',':
+    case '-':
+      if (blankFollows) Pause(s.commaPause);
+      break;
+    case '.':
+      if (blankFollows) Pause(s.fullStopPause);
+      break;
+    default:
+      break;
+  }
+}
+
+void SpeakText(const std::string& text) {
+  SpeechState& speech = Speech();
+  if (speech.serverActive) return SpeakWithServer(text);
+
+  const std::string work = text + " ";
+  std::string_view rest(work);
+  uint8_t lastChar = ' ';
+  int repeats = 0;
+  speech.stopRequested = false;
+
+  while (!speech.stopRequested && !rest.empty()) {
+    if (con::KeyPressed()) {
+      StopSpeech();
+      return;
+    }
+    while (!rest.empty() && rest[0] == '0') {
+      TracedPrompt("_zero");
+      rest.remove_prefix(1);
+    }
+    if (rest.empty()) break;
+
+    uint8_t c = static_cast<uint8_t>(rest[0]);
+    if (c >= '1' && c <= '9') {
+      size_t n = 0;
+      while (n < rest.size() && (IsDigitChar(static_cast<uint8_t>(rest[n])) || rest[n] == '-')) ++n;
+      std::string run(rest.substr(0, n));
+      rest.remove_prefix(n);
+      if (run.find('-') != std::string::npos || run.size() > kLongestNumber) {
+        TracedSpell(run);
+      } else {
+        int64_t value = 0;
+        for (char d : run) value = value * 10 + (d - '0');
+        SpeakNumberWords(NumberToWords(value), false);
+      }
+      continue;
+    }
+
+    if (IsRunChar(c)) {
+      size_t n = 0;
+      while (n < rest.size() && IsRunChar(static_cast<uint8_t>(rest[n]))) ++n;
+      std::string run(rest.substr(0, n));
+      rest.remove_prefix(n);
+      if (UpperCaseAccented(run) == "WWW") {
+        TracedSpell(run);
+      } else {
+        SpeakPhonetic(TranslateToPhonetic(run.substr(0, kLongestWordRun)), 0);
+      }
+      // A hyphen inside a word joins two word runs without a sound of its own.
+      if (rest.size() > 1 && rest[0] == '-' && IsRunLetter(static_cast<uint8_t>(rest[1])))
+        rest.remove_prefix(1);
+      continue;
+    }
+
+    // Any other character. The fifth and every further repeat of one sign is a click instead.
+    bool clicked = false;
+    if (c == lastChar) {
+      ++repeats;
+      if (repeats > kRepeatsHeard) {
+        PlayClick();
+        clicked = true;
+      }
+    } else {
+      repeats = 0;
+      lastChar = c;
+    }
+    if (clicked) {
+      // Heard as the click only.
+    } else if (c == '-') {
+      uint8_t d = rest.size() > 2 ? static_cast<uint8_t>(rest[1]) : ' ';
+      if (d == ' ' || d == '-') {
+        SpeakPunctuation(rest);
+      } else if (IsDigitChar(d)) {
+        TracedPrompt("_MENOS");
+      } else {
+        TracedChar('-');
+      }
+    } else if (rest.substr(0, 3) == "://") {
+      TracedSpell(":");
+    } else if (IsPunctuationMark(c)) {
+      SpeakPunctuation(rest);
+    } else if (c != ' ' && c != '\r' && c != '\n' && c != '\t') {
+      if (!con::KeyPressed()) TracedChar(c);
+    } else if (c == '\t') {
+      TracedPrompt("_FON9");
+    }
+    rest.remove_prefix(1);
+  }
+}
+
+}  // namespace spc

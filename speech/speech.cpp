@@ -1,0 +1,193 @@
+// Starting and ending the speech layer (see speech.h).
+#include "speech/speech.h"
+
+#include <ostream>
+
+#include "console/console.h"
+#include "console/magnifier.h"
+#include "console/settings.h"
+#include "console/wave_engine.h"
+#include "engines/server.h"
+#include "speech/config.h"
+#include "speech/diphone.h"
+#include "speech/prompts.h"
+
+namespace spc {
+
+namespace {
+
+SpeechSettings settings;
+
+const char* const kDefaultCommonFolder = "c:\\winara\\som\\letras";
+
+// A configuration value read as a whole number.
+struct Number {
+  int32_t value = 0;  // the number read so far (0 when there is none)
+  bool whole = false;  // every character belonged to the number (false for an empty value)
+  bool any = false;    // at least one digit was read
+};
+
+Number ReadNumber(const std::string& text) {
+  Number n;
+  int stop = 0;
+  n.value = con::ConvertWholeNumber(text, stop);
+  n.whole = stop == 0 && !text.empty();
+  std::string used = stop == 0 ? text : text.substr(0, static_cast<size_t>(stop) - 1);
+  n.any = n.whole;
+  for (char c : used) n.any = n.any || (c >= '0' && c <= '9');
+  return n;
+}
+
+Number ConfigNumber(const std::string& section, const std::string& key) {
+  return ReadNumber(ReadConfigString(section, key));
+}
+
+// A switch is on when its value is not empty and does not begin with N or n.
+bool ConfigSwitch(const std::string& section, const std::string& key) {
+  std::string v = ReadConfigString(section, key);
+  return !v.empty() && v[0] != 'N' && v[0] != 'n';
+}
+
+// The number when the whole value is one, else the default.
+int NumberOr(const std::string& section, const std::string& key, int def) {
+  Number n = ConfigNumber(section, key);
+  return n.whole ? n.value : def;
+}
+
+// A colour index: the number read when it is one from 0 to 15, else the default. A value that
+// is missing or has no number at all also takes the default, so that the magnified line never
+// comes out black on black for want of a setting.
+int ColourOr(const std::string& key, int def) {
+  Number n = ConfigNumber("BAIXAVISAO", key);
+  if (!n.any || n.value < 0 || n.value > 15) return def;
+  return n.value;
+}
+
+std::string WithBackslash(std::string folder) {
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
+std::string Trimmed(const std::string& s) {
+  size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  size_t last = s.find_last_not_of(' ');
+  return s.substr(first, last - first + 1);
+}
+
+void ApplyLowVision() {
+  std::string factorText = ReadConfigString("BAIXAVISAO", "AMPLIACAO");
+  int factor = 0;
+  if (!factorText.empty()) {
+    Number n = ReadNumber(factorText);
+    factor = (!n.whole || n.value < 0 || n.value > 10) ? kDefaultMagnification : n.value;
+  }
+  con::SetMagnifierColours(ColourOr("CORLETRA", 14), ColourOr("CORFUNDO", 6),
+                           ColourOr("CORCURSOR", 3));
+  if (factor != 0) {
+    con::OpenConsole();
+    con::CreateMagnifierFont(1, factor);
+  }
+}
+
+void SelectDevice() {
+  Number n = ReadNumber(Trimmed(ReadConfigString("TRADUTOR", "DEVICE_ID")));
+  int device = n.whole ? n.value : 0;
+  if (device < 0) device = -1;  // the system's default device
+  settings.device = device;
+  wav::SelectWaveDevice(device);
+}
+
+void ApplyLevelSettings() {
+  const std::string level = std::to_string(settings.speedLevel);
+  auto key = [&](const char* name) { return std::string(name) + level; };
+  // Negative lengths make no sense for the synthesizer; they count as 0.
+  auto nonNegative = [](int v) { return v < 0 ? 0 : v; };
+
+  DiphoneState& synth = DiphoneSynth();
+  synth.cut = nonNegative(ConfigNumber("SINTETIZADOR", key("CORTEFON")).value);
+  synth.minimum = nonNegative(NumberOr("SINTETIZADOR", key("SOBRAFON"), 0));
+  synth.wordPause = nonNegative(NumberOr("SINTETIZADOR", key("INTERPAL"), 0));
+
+  wav::WaveEngine& engine = wav::Engine();
+  engine.ShortenSpeech = ConfigSwitch("SINTETIZADOR", key("CORTAFALA"));
+  engine.RaiseRate = ConfigSwitch("SINTETIZADOR", key("RAPIDINHO"));
+
+  settings.fullStopPause = NumberOr("SINTETIZADOR", key("PAUSAPONTO"), kDefaultFullStopPause);
+  settings.commaPause = NumberOr("SINTETIZADOR", key("PAUSAVIRG"), kDefaultCommaPause);
+  settings.colonPause =
+      NumberOr("SINTETIZADOR", key("PAUSADOISPONTOS"), kDefaultColonPause);
+}
+
+[[noreturn]] void SynthesizerFailed(int result) {
+  con::Out() << "Erro de inicializa\xE7\xE3o: " << result << std::endl;
+  con::Out() << "Banco de dados de voz: " << DiphoneSynth().databaseName << std::endl;
+  CloseDiphoneSynth();
+  con::ReadLine();
+  con::CloseConsole();
+}
+
+void OpenServer() {
+  std::string sapi = ReadConfigString("TRADUTOR", "SAPI");
+  if (sapi.empty() || sapi[0] == 'N' || sapi[0] == 'n') return;
+  int voice = ConfigNumber("SERVFALA", "VOZ").value;
+  int rate = ConfigNumber("SERVFALA", "VELOCIDADE").value;
+  int pitch = ConfigNumber("SERVFALA", "TOM").value;
+  int kind = ConfigNumber("SERVFALA", "TIPOSAPI").value;
+  if (kind != 4 && rate > 10) rate = 0;
+  Speech().serverActive = eng::OpenSpeechServer(voice, rate, pitch, kind);
+  Speech().serverKind = kind;
+}
+
+}  // namespace
+
+SpeechSettings& SpeechSetup() { return settings; }
+
+void InitSpeech() {
+  InitPrompts();
+  ConfigState().legacyLookup = true;
+  settings = SpeechSettings{};
+}
+
+void StartSpeech(int level, const std::string& folder) {
+  ApplyLowVision();
+
+  std::string legacy = ReadConfigString("ARAUTO", "LEGADO");
+  ConfigState().legacyLookup = !legacy.empty() && (legacy[0] == 'S' || legacy[0] == 's');
+
+  if (level < 1) level = ConfigNumber("TRADUTOR", "VELOCIDADE").value;
+  SelectDevice();
+  if (level < 1 || level > 5) level = kDefaultSpeedLevel;
+  settings.speedLevel = level;
+  ApplyLevelSettings();
+
+  int result = StartDiphoneSynth();
+  if (result != 0) SynthesizerFailed(result);
+
+  SpeechState& speech = Speech();
+  speech.promptFolder = WithBackslash(folder);
+  std::string common = ReadConfigString("TRADUTOR", "DIRLETRAS");
+  speech.commonFolder = WithBackslash(common.empty() ? kDefaultCommonFolder : common);
+  speech.serverActive = false;
+  OpenServer();
+  settings.started = true;
+}
+
+void EndSpeech() {
+  WaitSpeech();
+  StopSpeech();
+  SpeechState& speech = Speech();
+  if (speech.serverActive) {
+    eng::CloseSpeechServer();
+    speech.serverActive = false;
+  }
+  CloseDiphoneSynth();
+  settings.started = false;
+}
+
+void ChangeSpeechSpeed(int level) {
+  EndSpeech();
+  StartSpeech(level, Speech().promptFolder);
+}
+
+}  // namespace spc

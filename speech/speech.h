@@ -1,0 +1,60 @@
+// Starting and ending the speech layer: the speech settings of the configuration file, the
+// low-vision magnifier switch, the audio device, the built-in synthesizer, the prompt folders and
+// the optional speech server.
+#pragma once
+
+#include <string>
+
+namespace spc {
+
+constexpr int kDefaultSpeedLevel = 3;
+constexpr int kDefaultFullStopPause = 250;  // milliseconds
+constexpr int kDefaultCommaPause = 150;
+constexpr int kDefaultColonPause = 200;
+constexpr int kDefaultMagnification = 3;  // for a factor that is not a number or out of 0..10
+
+// The speech layer's own settings (the folders and the server flags are in Speech(), prompts.h).
+struct SpeechSettings {
+  int speedLevel = kDefaultSpeedLevel;  // 1 (slow) to 5 (fast)
+  // Pauses of SpeakText at punctuation, in milliseconds.
+  int fullStopPause = kDefaultFullStopPause;
+  int commaPause = kDefaultCommaPause;
+  int colonPause = kDefaultColonPause;
+  int device = 0;  // the audio output device chosen at the last start (-1: the system's default)
+  // The line editor's settings, kept here so that they outlive one edit.
+  bool echoTyping = true;        // typed characters are spoken
+  bool replaceOnFirstKey = true;  // the first key of an edit replaces a proposed text
+  bool started = false;           // between StartSpeech and EndSpeech
+};
+
+SpeechSettings& SpeechSetup();
+
+// Module start: the prompts' state (folders empty, no server, the click built), the legacy
+// configuration lookup on, and the settings above at their start values.
+void InitSpeech();
+
+// Starts the speech layer. level: the speed 1 to 5, or below 1 for the configured speed
+// (TRADUTOR/VELOCIDADE); anything else outside 1..5 gives 3. folder: the folder of the program's
+// own prompts (a backslash is added when missing; empty stays empty).
+//
+// Settings read (a missing key takes the default):
+//   TRADUTOR     VELOCIDADE (3), DEVICE_ID (0), DIRLETRAS (c:\winara\som\letras), SAPI (no server)
+//   SINTETIZADOR per speed level n: CORTEFONn (0), SOBRAFONn (0), INTERPALn (0),
+//                CORTAFALAn and RAPIDINHOn (off), PAUSAPONTOn (250), PAUSAVIRGn (150),
+//                PAUSADOISPONTOSn (200)
+//   SERVFALA     VOZ, VELOCIDADE, TOM, TIPOSAPI (only when SAPI asks for a server)
+//   ARAUTO       LEGADO (S: look missing keys up in the Windows folder's file too)
+//   BAIXAVISAO   AMPLIACAO (no magnification), CORLETRA (14), CORFUNDO (6), CORCURSOR (3)
+//
+// When the built-in synthesizer cannot start, the console shows the error and the voice
+// database's name, waits for Enter and the program ends.
+void StartSpeech(int level, const std::string& folder);
+
+// Waits for the end of speech, stops it, closes the speech server and the synthesizer.
+// StartSpeech may be called again afterwards.
+void EndSpeech();
+
+// Restarts speech with a new speed level (0: the configured one), every setting read afresh.
+void ChangeSpeechSpeed(int level);
+
+}  // namespace spc
