@@ -2,6 +2,7 @@
 # make test: install what is missing, build, run every test (plain, sanitized, fuzzed).
 JOBS ?= $(shell nproc)
 BUILD ?= build
+FUZZ_SECONDS ?= 20
 
 .PHONY: deps build run test test-plain test-asan test-fuzz bench clean
 
@@ -31,8 +32,12 @@ test-fuzz:
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEXAFALA_FUZZ=ON -DHEXAFALA_TESTS=OFF -DHEXAFALA_BENCH=OFF >/dev/null
 	cmake --build build-fuzz -j$(JOBS) --target $$(ls tests/fuzz/*.cpp | xargs -n1 basename | sed 's/\.cpp$$//;s/^/fuzz_/')
 	@for f in build-fuzz/fuzz_*; do \
-	  echo "== $$f"; mkdir -p build-fuzz/corpus-$$(basename $$f); \
-	  $$f -max_total_time=20 -rss_limit_mb=2048 build-fuzz/corpus-$$(basename $$f) tests/fuzz/seeds 2>&1 | tail -2 || exit 1; \
+	  name=$$(basename $$f | sed 's/^fuzz_//'); corpus=build-fuzz/corpus-$$name; \
+	  echo "== fuzzing $$name"; mkdir -p $$corpus; \
+	  [ -d tests/fuzz/seeds_$$name ] && cp -n tests/fuzz/seeds_$$name/* $$corpus/ 2>/dev/null; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $$corpus > build-fuzz/$$name.log 2>&1 \
+	    || { tail -40 build-fuzz/$$name.log; exit 1; }; \
+	  tail -1 build-fuzz/$$name.log; \
 	done
 
 bench: build

@@ -30,10 +30,6 @@ Core& core() {
   return c;
 }
 
-bool IsInputMessage(uint32_t m) {
-  return (m >= WM_KEYDOWN && m <= WM_SYSKEYUP) || (m >= WM_LBUTTONDOWN && m <= WM_MOUSEWHEEL);
-}
-
 }  // namespace
 
 Frontend& CurrentFrontend() { return *core().frontend; }

@@ -34,8 +34,12 @@ TEST(HexagramTexts, AllSixtyFourFollowTheFormat) {
     ASSERT_EQ(raw.substr(raw.size() - 2), "\r\n");
     for (size_t i = 0; i < raw.size(); ++i) {
       unsigned char b = static_cast<unsigned char>(raw[i]);
-      if (b == '\n') ASSERT_TRUE(i > 0 && raw[i - 1] == '\r') << "bare LF at " << i;
-      if (b == '\r') ASSERT_TRUE(i + 1 < raw.size() && raw[i + 1] == '\n') << "bare CR at " << i;
+      if (b == '\n') {
+        ASSERT_TRUE(i > 0 && raw[i - 1] == '\r') << "bare LF at " << i;
+      }
+      if (b == '\r') {
+        ASSERT_TRUE(i + 1 < raw.size() && raw[i + 1] == '\n') << "bare CR at " << i;
+      }
       ASSERT_TRUE(b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D) << i;
       ASSERT_TRUE(b >= 32 || b == '\r' || b == '\n') << "control byte at " << i;
     }

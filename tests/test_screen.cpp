@@ -27,7 +27,9 @@ class ScreenTest : public HeadlessTest {
         uint8_t a = S().attrs[r * 80 + c];
         ASSERT_EQ(cell.ch, S().chars[r * 80 + c]) << "cell " << c << "," << r;
         // A blank shows only its background.
-        if (cell.ch != ' ') ASSERT_EQ(cell.fg, con::IndexColour(a & 15)) << "cell " << c << "," << r;
+        if (cell.ch != ' ') {
+          ASSERT_EQ(cell.fg, con::IndexColour(a & 15)) << "cell " << c << "," << r;
+        }
         ASSERT_EQ(cell.bg, con::IndexColour(a >> 4)) << "cell " << c << "," << r;
       }
     }
