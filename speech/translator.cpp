@@ -1,0 +1,498 @@
+// The phonetic translator: normalisation, words, exceptions, stress and letter-to-sound rules.
+#include "speech/translator.h"
+
+#include <algorithm>
+
+#include "platform/files.h"
+
+namespace spc {
+
+namespace {
+
+TranslatorState state;
+
+uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
+uint8_t Lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
+bool IsLowerLetter(uint8_t c) { return c >= 'a' && c <= 'z'; }
+
+// Replacements for codes 128 to 255; nullptr: the character stays itself; "": like a control
+// character.
+const char* const kHighTable[128] = {
+    /*128*/ "ss", "u",  "e'", "a^", "a~", nullptr, nullptr, "ss",
+    /*136*/ "e^", nullptr, "e`", nullptr, "i^", "i`", "a~", "a'",
+    /*144*/ "e'", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    /*152*/ "~",  nullptr, "u",  nullptr, "oe", "",   "z",  "y",
+    /*160*/ " ",  "!",  "o'", "u'", nullptr, "nh", "",   nullptr,
+    /*168*/ nullptr, nullptr, nullptr, nullptr, nullptr, "",   nullptr, nullptr,
+    /*176*/ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "",   nullptr,
+    /*184*/ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "?",
+    /*192*/ "a`", "a'", "a^", "a~", "a~", "aa", "ae", "ss",
+    /*200*/ "e`", "e'", "e^", "e\"", "i`", "i'", "i^", "i\"",
+    /*208*/ "d",  "nh", "o`", "o'", "o^", "o~", "o`", nullptr,
+    /*216*/ "oe", "u`", "u'", "u^", "u",  "y",  "th", "ss",
+    /*224*/ "a`", "a'", "a^", "a~", "a~", "aa", "ae", "ss",
+    /*232*/ "e`", "e'", "e^", "e\"", "i`", "i'", "i^", "i\"",
+    /*240*/ "d",  "nh", "o`", "o'", "o^", "o~", "o`", nullptr,
+    /*248*/ "oe", "u`", "u'", "u^", "u",  "y",  "th", "y",
+};
+
+// The word's character at a 1-based position; 0 outside the word.
+uint8_t At(long pos) {
+  const std::string& w = state.word;
+  return (pos >= 1 && pos <= static_cast<long>(w.size())) ? static_cast<uint8_t>(w[pos - 1]) : 0;
+}
+bool Inside(long pos) { return pos >= 1 && pos <= static_cast<long>(state.word.size()); }
+
+bool IsVowelOrMark(uint8_t c) { return IsVowel(c) || IsAccentMark(c); }
+
+bool MatchLeft(const std::string& pattern, long pos) {
+  for (size_t k = pattern.size(); k-- > 0;) {
+    const uint8_t sym = static_cast<uint8_t>(pattern[k]);
+    switch (sym) {
+      case '#':
+        if (!Inside(pos) || !IsVowelOrMark(At(pos))) return false;
+        while (Inside(pos) && IsVowelOrMark(At(pos))) --pos;
+        break;
+      case '%':
+        if (Inside(pos)) return false;
+        break;
+      case ']':
+        if (Inside(pos) && IsBackVowel(At(pos))) {
+          --pos;
+        } else if (Inside(pos) && IsAccentMark(At(pos)) && IsBackVowel(At(pos - 1))) {
+          pos -= 2;
+        } else {
+          return false;
+        }
+        break;
+      case '_':
+        if (pos == 0) break;  // the word start
+        if (Inside(pos) && IsVowel(At(pos))) {
+          --pos;
+        } else if (Inside(pos) && IsAccentMark(At(pos)) && IsVowel(At(pos - 1))) {
+          pos -= 2;
+        } else {
+          return false;
+        }
+        break;
+      case '|': {
+        const uint8_t c = Upper(At(pos));
+        if (!Inside(pos) || (c != 'N' && c != 'R' && c != 'S')) return false;
+        --pos;
+        break;
+      }
+      default:
+        if (!Inside(pos) || Upper(At(pos)) != sym) return false;
+        --pos;
+    }
+  }
+  return true;
+}
+
+bool MatchRight(const std::string& pattern, long pos) {
+  for (const char ch : pattern) {
+    const uint8_t sym = static_cast<uint8_t>(ch);
+    switch (sym) {
+      case '#':
+        if (!Inside(pos) || !IsVowelOrMark(At(pos))) return false;
+        while (Inside(pos) && IsVowelOrMark(At(pos))) ++pos;
+        break;
+      case '%':
+        if (Inside(pos)) return false;
+        break;
+      case '&': {
+        const uint8_t c = Upper(At(pos));
+        if (!Inside(pos) || (c != 'L' && c != 'M' && c != 'N' && c != 'R' && c != 'Z'))
+          return false;
+        ++pos;
+        break;
+      }
+      case '*': {
+        const uint8_t c = Upper(At(pos));
+        if (!Inside(pos) || !IsConsonant(c) || c == 'R' || c == 'L') return false;
+        break;
+      }
+      case '+':
+        if (!Inside(pos) || !IsFrontVowel(At(pos))) return false;
+        ++pos;
+        if (Inside(pos) && IsAccentMark(At(pos))) ++pos;
+        break;
+      case '[':
+        if (Inside(pos) && (!IsConsonant(At(pos)) || Upper(At(pos)) == 'H')) return false;
+        break;
+      case '\\':
+        if (Inside(pos) && Upper(At(pos)) == 'S') ++pos;
+        break;
+      default:
+        if (!Inside(pos) || Upper(At(pos)) != sym) return false;
+        ++pos;
+    }
+  }
+  return true;
+}
+
+bool MatchCentre(const std::string& centre, long pos) {
+  for (size_t j = 0; j < centre.size(); ++j) {
+    const long p = pos + static_cast<long>(j);
+    if (!Inside(p) || Upper(At(p)) != static_cast<uint8_t>(centre[j])) return false;
+  }
+  return true;
+}
+
+// Splits text into lines (CR LF, LF or a lone CR end a line) and hands each to f.
+template <class F>
+void ForEachLine(const std::string& text, F&& f) {
+  size_t start = 0;
+  const size_t n = text.size();
+  while (start < n) {
+    size_t end = start;
+    while (end < n && text[end] != '\n' && text[end] != '\r') ++end;
+    f(text.substr(start, end - start));
+    if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n') ++end;
+    start = end + 1;
+  }
+}
+
+// Reads a whole file by program path; false when it cannot be opened.
+bool ReadWholeFile(const std::string& programPath, std::string& text) {
+  text.clear();
+  plat::File file;
+  if (!file.Open(programPath, plat::File::ForRead)) return false;
+  char buffer[8192];
+  for (;;) {
+    const size_t got = file.Read(buffer, sizeof buffer);
+    if (got == 0) break;
+    text.append(buffer, got);
+  }
+  return true;
+}
+
+// Parses one rule line; false when the line does not have the form of a rule. cut tells
+// whether a part was longer than its maximum (it is then cut).
+bool ParseRule(const std::string& line, Rule& rule, bool& cut) {
+  const size_t open = line.find('(');
+  if (open == std::string::npos) return false;
+  const size_t close = line.find(')', open + 1);
+  if (close == std::string::npos) return false;
+  const size_t equals = line.find('=', close + 1);
+  if (equals == std::string::npos) return false;
+  rule.left = line.substr(0, std::min(open, kMaxRuleContext));
+  rule.centre = line.substr(open + 1, std::min(close - open - 1, kMaxRuleCentre));
+  rule.right = line.substr(close + 1, std::min(equals - close - 1, kMaxRuleContext));
+  size_t end = line.find('|', equals + 1);
+  if (end == std::string::npos) end = line.size();
+  rule.output = line.substr(equals + 1, std::min(end - equals - 1, kMaxRuleOutput));
+  cut = open > kMaxRuleContext || close - open - 1 > kMaxRuleCentre ||
+        equals - close - 1 > kMaxRuleContext || end - equals - 1 > kMaxRuleOutput;
+  if (rule.centre.empty()) return false;
+  const uint8_t first = static_cast<uint8_t>(rule.centre[0]);
+  return first >= 32 && first <= 95;
+}
+
+void AppendUpperFirstVowel(std::string& out) {
+  for (char& ch : out) {
+    const uint8_t c = static_cast<uint8_t>(ch);
+    if (IsVowel(c)) {
+      ch = static_cast<char>(Upper(c));
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+TranslatorState& Translator() { return state; }
+
+void InitTranslator() { state = TranslatorState(); }
+
+bool IsVowel(uint8_t c) {
+  switch (c) {
+    case 'A': case 'E': case 'I': case 'O': case 'U':
+    case 'a': case 'e': case 'i': case 'o': case 'u':
+      return true;
+    default:
+      return false;
+  }
+}
+bool IsConsonant(uint8_t c) {
+  const uint8_t u = Upper(c);
+  return u >= 'A' && u <= 'Z' && !IsVowel(u);
+}
+bool IsLetter(uint8_t c) { return IsVowel(c) || IsConsonant(c); }
+bool IsAccentMark(uint8_t c) {
+  return c == '"' || c == '\'' || c == '^' || c == '`' || c == '~';
+}
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsSeparator(uint8_t c) {
+  return c == ' ' || c == '!' || c == ',' || c == '.' || c == ':' || c == ';' || c == '?';
+}
+bool IsWordChar(uint8_t c) { return IsLetter(c) || IsAccentMark(c); }
+bool IsFrontVowel(uint8_t c) { return c == 'E' || c == 'I' || c == 'e' || c == 'i'; }
+bool IsBackVowel(uint8_t c) { return c == 'A' || c == 'O' || c == 'a' || c == 'o'; }
+
+std::string NormalizeText(const std::string& text) {
+  std::string t = text;
+  std::string out;
+  out.reserve(t.size() + t.size() / 4);
+  const size_t n = t.size();
+  auto at = [&](size_t i) -> uint8_t { return i < n ? static_cast<uint8_t>(t[i]) : 0; };
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t c = at(i);
+    const uint8_t before = i > 0 ? at(i - 1) : 0;
+    const uint8_t after = at(i + 1);
+    if (c == 'W' || c == 'w') {
+      if (IsLetter(before) || IsLetter(after)) c = 'u';
+    } else if (c == 'Y' || c == 'y') {
+      const bool aloneBefore = i == 0 || before == ' ';
+      const bool aloneAfter = i + 1 >= n || after == ' ';
+      if (IsLetter(before) || IsLetter(after) || (aloneBefore && aloneAfter)) c = 'i';
+    } else if (c == '\'' && (before == 'd' || before == 'D')) {
+      continue;
+    }
+    t[i] = static_cast<char>(c);
+
+    const char* replacement = nullptr;
+    if (c >= 128) {
+      replacement = kHighTable[c - 128];
+      if (replacement != nullptr && replacement[0] == '\0') c = 0;  // treated as a control code
+    }
+    if (c < 32) {
+      out += ' ';
+      out += '\0';
+      out += ' ';
+    } else if (replacement != nullptr) {
+      out += replacement;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+bool NextWord(const std::string& s, size_t& position) {
+  while (position < s.size() && s[position] == ' ') ++position;
+  if (position >= s.size()) return false;
+  state.word.clear();
+  state.vowelCount = 0;
+  state.accentFlag = false;
+  uint8_t c = Lower(static_cast<uint8_t>(s[position]));
+  if (!IsLetter(c)) {
+    state.word += static_cast<char>(c);
+    ++position;
+    return true;
+  }
+  while (IsWordChar(c) && state.word.size() < kMaxWordLength) {
+    state.word += static_cast<char>(c);
+    if (IsVowel(c)) ++state.vowelCount;
+    if (IsAccentMark(c) && c != '"') state.accentFlag = true;
+    ++position;
+    if (position >= s.size()) break;
+    c = Lower(static_cast<uint8_t>(s[position]));
+  }
+  return true;
+}
+
+void LookupException() {
+  const auto& table = state.exceptions;
+  std::string w = state.word;
+  std::string suffix;
+  while (!w.empty()) {
+    auto it = std::lower_bound(
+        table.begin(), table.end(), w,
+        [](const std::pair<std::string, std::string>& e, const std::string& key) {
+          return e.first < key;
+        });
+    if (it != table.end() && it->first == w) {
+      if (it->second.size() + suffix.size() <= kMaxWordLength) state.word = it->second + suffix;
+      return;
+    }
+    const char last = w.back();
+    if (last != 's' && last != 'm') return;
+    suffix.insert(suffix.begin(), last);
+    w.pop_back();
+  }
+}
+
+void MarkStress() {
+  if (state.accentFlag || state.vowelCount == 0) return;
+  const long n = static_cast<long>(state.word.size());
+  if (state.vowelCount == 1 && (n == 0 || state.word.back() != 'l')) return;
+
+  auto mark = [&](long pos) {
+    if (Inside(pos) && IsLowerLetter(At(pos))) state.word[pos - 1] = static_cast<char>(Upper(At(pos)));
+  };
+  auto isAEO = [](uint8_t c) { return c == 'a' || c == 'e' || c == 'o'; };
+  auto isIU = [](uint8_t c) { return c == 'i' || c == 'u'; };
+  auto isGQ = [](uint8_t c) { return c == 'g' || c == 'q'; };
+
+  int st = 0;
+  for (long p = n; p >= 0; --p) {
+    if (st == 6) return mark(p + 1);
+    if (st == 7) return mark(p + 2);
+    if (p == 0) return;
+    const uint8_t c = At(p);
+    if (!IsLowerLetter(c)) continue;
+    switch (st) {
+      case 0:
+        if (isAEO(c)) st = 5;
+        else if (isIU(c)) st = 3;
+        else if (c == 'l' || c == 'n' || c == 'r' || c == 'x' || c == 'z') st = 1;
+        else if (c == 'm') st = 2;
+        else if (c == 's') st = 4;
+        break;
+      case 1:
+        if (IsVowel(c)) st = 6;
+        break;
+      case 2:
+        if (c == 'a' || c == 'e') st = 5;
+        else if (isIU(c)) st = 3;
+        else if (c == 'o') st = 6;
+        break;
+      case 3:
+        if (IsConsonant(c)) st = 7;
+        else if (At(p - 1) == 'u' && isGQ(At(p - 2))) st = 7;
+        else st = 6;
+        break;
+      case 4:
+        if (isAEO(c)) st = 5;
+        else if (isIU(c)) st = 3;
+        break;
+      case 5:
+        if (isAEO(c)) st = 6;
+        else if (isIU(c)) st = 8;
+        break;
+      case 8: {
+        const uint8_t c2 = At(p + 2), c3 = At(p + 3);
+        const bool closes = (c2 == 'n' && c3 == 'h') || (c2 == 'r' && c3 == 'r') ||
+                            (IsConsonant(c3) && c3 != 'h' && c3 != 'H');
+        if (IsConsonant(c)) st = 7;
+        else if (c == 'u' && isGQ(At(p - 1))) st = 7;
+        else if ((c2 == 'l' || c2 == 'm' || c2 == 'n' || c2 == 'r' || c2 == 'z') && closes) st = 7;
+        else st = 6;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void ApplyRules(std::string& result) {
+  result += '[';
+  const long n = static_cast<long>(state.word.size());
+  long pos = 1;
+  while (pos <= n) {
+    const uint8_t c = Upper(At(pos));
+    std::string output = " /_";
+    output += static_cast<char>(c);
+    long advance = 1;
+    if (c >= 32 && c <= 95) {
+      for (const Rule& rule : state.ruleLists[c - 32]) {
+        if (MatchCentre(rule.centre, pos) && MatchLeft(rule.left, pos - 1) &&
+            MatchRight(rule.right, pos + static_cast<long>(rule.centre.size()))) {
+          output = rule.output;
+          advance = static_cast<long>(rule.centre.size());
+          break;
+        }
+      }
+    }
+    const uint8_t raw = At(pos);
+    if (IsVowel(raw) && raw == Upper(raw)) AppendUpperFirstVowel(output);
+    result += output;
+    pos += advance;
+    if (pos <= n) result += '/';
+  }
+  result += ']';
+}
+
+void SpellWord(std::string& result) {
+  for (const char c : state.word) {
+    result += "[ /_";
+    result += c;
+    result += ']';
+  }
+}
+
+void LoadRulesText(const std::string& text) {
+  FreeRules();
+  state.exceptions.clear();
+  state.refusedRuleLines = 0;
+  state.cutRuleLines = 0;
+  ForEachLine(text, [](const std::string& line) {
+    if (!line.empty() && line[0] == ';') return;
+    Rule rule;
+    bool cut = false;
+    if (!ParseRule(line, rule, cut)) {
+      ++state.refusedRuleLines;
+      return;
+    }
+    if (cut) ++state.cutRuleLines;
+    // Each rule goes to the end of its own list, wherever it stands in the file.
+    state.ruleLists[static_cast<uint8_t>(rule.centre[0]) - 32].push_back(std::move(rule));
+  });
+}
+
+bool LoadRules(const std::string& programPath) {
+  std::string text;
+  const bool opened = ReadWholeFile(programPath, text);
+  LoadRulesText(text);
+  return opened;
+}
+
+void LoadExceptionsText(const std::string& text) {
+  auto& table = state.exceptions;
+  table.clear();
+  state.refusedExceptionLines = 0;
+  ForEachLine(text, [&table](const std::string& line) {
+    if (line.empty() || table.size() >= kMaxExceptions) return;
+    const size_t equals = line.find('=');
+    if (line.size() > kMaxExceptionLine || equals == std::string::npos || equals == 0) {
+      ++state.refusedExceptionLines;
+      return;
+    }
+    size_t end = line.find('|', equals + 1);
+    if (end == std::string::npos) end = line.size();
+    if (end == equals + 1) {
+      ++state.refusedExceptionLines;
+      return;
+    }
+    table.emplace_back(line.substr(0, equals), line.substr(equals + 1, end - equals - 1));
+  });
+  std::stable_sort(table.begin(), table.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+bool LoadExceptions(const std::string& programPath) {
+  std::string text;
+  const bool opened = ReadWholeFile(programPath, text);
+  LoadExceptionsText(text);
+  return opened;
+}
+
+void FreeRules() {
+  for (auto& list : state.ruleLists) {
+    list.clear();
+    list.shrink_to_fit();
+  }
+}
+
+std::string TranslateToPhonetic(const std::string& text) {
+  std::string result;
+  const std::string s = NormalizeText(text);
+  size_t position = 0;
+  while (NextWord(s, position)) {
+    LookupException();
+    MarkStress();
+    bool spell = !state.word.empty() && state.word[0] == '\0';
+    if (!spell) {
+      spell = std::all_of(state.word.begin(), state.word.end(), [](char ch) {
+        return IsConsonant(static_cast<uint8_t>(ch)) || IsSeparator(static_cast<uint8_t>(ch));
+      });
+    }
+    if (spell) SpellWord(result);
+    else ApplyRules(result);
+  }
+  return result;
+}
+
+}  // namespace spc
