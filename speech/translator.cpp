@@ -443,7 +443,8 @@ void LoadExceptionsText(const std::string& text) {
   auto& table = state.exceptions;
   table.clear();
   state.refusedExceptionLines = 0;
-  ForEachLine(text, [&table](const std::string& line) {
+  ForEachLine(text, [](const std::string& line) {
+    auto& table = state.exceptions;
     if (line.empty() || table.size() >= kMaxExceptions) return;
     const size_t equals = line.find('=');
     if (line.size() > kMaxExceptionLine || equals == std::string::npos || equals == 0) {
