@@ -171,6 +171,13 @@ bool DeviceNumberValid(int number) {
 WaveEngine& Engine() { return engine; }
 
 void InitWaveEngine() {
+  // Whatever an earlier run left sounding is silenced first: the device and the tone loop may
+  // still hold the engine's memory.
+  StopTone();
+  if (plat::WaveOutIsOpen()) {
+    plat::WaveOutReset();
+    plat::WaveOutClose();
+  }
   engine.StopOnKey = true;
   engine.NoWait = false;
   engine.RaiseRate = false;

@@ -53,8 +53,9 @@ struct WaveEngine {
 
 WaveEngine& Engine();
 
-// Resets the engine to its start state: flags as above, slots free, no device, device -1.
-// Does not touch the device (call it after plat::Init or before anything plays).
+// Resets the engine to its start state: flags as above, slots free, no device, device -1. A
+// device or a tone left sounding is stopped and closed first. Blocks it returns later are
+// ignored.
 void InitWaveEngine();
 
 // The format chunk of a WAVE image.
