@@ -13,7 +13,7 @@
 // inventory: the synthesizer runs with an empty database, so it asks for every unit a text needs
 // and for every piece those units break into. The list written holds every piece (so that a
 // missing unit can always be broken into something), a fixed set of single vowels, consonants and
-// diphthongs, and then the units asked for most often, up to the index's 2001 records; names
+// diphthongs, every consonant-vowel syllable, and then the units asked for most often, up to the index's 2001 records; names
 // longer than 8 characters cannot be stored and are left to the break-up. One line per unit:
 // name, tab, the number of times a text asked for it.
 //
@@ -132,6 +132,28 @@ const char* const kBaseUnits[] = {
     "$OWCIRC", "$AWTIL", "$AYTIL", "$EYTIL", "$OYTIL", "$UYTIL",
 };
 
+// Every consonant before every vowel, and every vowel before a final r, s, z or l: units that
+// ordinary texts need, listed whether or not the corpus happened to ask for them, so that text
+// the program has never seen still finds its syllables whole.
+std::vector<std::string> SyllableUnits() {
+  static const char* const kOnsets[] = {"B", "D", "F", "G", "J", "K", "L", "LY", "M",
+                                        "N", "NH", "P", "R", "RR", "S", "T", "V", "X",
+                                        "Z", "DJ", "TCH", "KS", "KW", "GW"};
+  static const char* const kVowels[] = {"A", "ACIRC", "ATIL", "E", "ECIRC", "ETIL", "I",
+                                        "ITIL", "O", "OCIRC", "OTIL", "U", "UTIL"};
+  std::vector<std::string> units;
+  for (const char* c : kOnsets) {
+    for (const char* v : kVowels) {
+      std::string name = std::string("$") + c + v;
+      if (name.size() <= spc::kMaxUnitName) units.push_back(name);
+    }
+  }
+  for (const char* v : {"A", "E", "I", "O", "U"}) {
+    for (const char* coda : {"R", "S", "Z", "L"}) units.push_back(std::string("$") + v + coda);
+  }
+  return units;
+}
+
 int Usage() {
   std::cerr << "usage: voice_units inventory|coverage --rules=FILE --exceptions=FILE "
                "[--out=FILE] [--database=FOLDER] [--letters=FOLDER] [--missing=N] "
@@ -205,6 +227,7 @@ int main(int argc, char** argv) {
     for (const std::string& p : pieces) {
       if (p.size() <= spc::kMaxUnitName) chosen.insert(p);
     }
+    for (const std::string& u : SyllableUnits()) chosen.insert(u);
     std::vector<std::pair<std::string, size_t>> byCount(asked.begin(), asked.end());
     std::stable_sort(byCount.begin(), byCount.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });

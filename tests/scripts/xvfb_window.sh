@@ -135,7 +135,8 @@ fi
     echo "blank $r $((n + 1)) 80 000000"
     r=$((r + 1))
   done
-  # The caret waits at the start of the next row; everything below is empty.
+  # The caret (the window has the focus) waits at the start of the next row; below, nothing.
+  echo "caret $r 1 FFFFFF 000000"
   echo "blank $r 2 80 000000"
   for ((k = r + 1; k <= 25; k++)); do echo "blank $k 1 80 000000"; done
 } >"$out/expect.txt"

@@ -13,6 +13,8 @@
 //   cells ROW COL FG BG TEXT           the cells from (ROW, COL) on hold TEXT (UTF-8) in these
 //                                      colours (FG and BG as RRGGBB); ROW and COL are 1-based
 //   blank ROW COL1 COL2 BG             those cells are empty, in colour BG
+//   caret ROW COL FG BG                the cell is empty but for the caret: two full-width
+//                                      lines of FG below the cell's middle
 // TEXT is the rest of the line after one space. The anchor's cells are checked like 'cells'.
 //
 // Exit status: 0 when every statement holds, 1 when one does not, 2 for a usage or file error.
@@ -374,6 +376,32 @@ struct Checker {
     if (!ok) ++failures;
   }
 
+  void CheckCaret(int row, int col, uint32_t fg, uint32_t bg) {
+    int firstLine = -1, lines = 0, stray = 0;
+    for (int y = 0; y < grid.ch; ++y) {
+      int fgCount = 0, bgCount = 0;
+      for (int x = 0; x < grid.cw; ++x) {
+        int px = grid.x0 + (col - 1) * grid.cw + x, py = grid.y0 + (row - 1) * grid.ch + y;
+        if (px >= img.w || py >= img.h) continue;
+        uint32_t p = img.at(px, py);
+        fgCount += p == fg;
+        bgCount += p == bg;
+      }
+      if (fgCount == grid.cw) {
+        if (firstLine < 0) firstLine = y;
+        ++lines;
+      } else {
+        stray += grid.cw - bgCount;
+      }
+    }
+    bool ok = lines == 2 && stray == 0 && firstLine >= grid.ch / 2 &&
+              firstLine + 1 < grid.ch;
+    std::printf("%s row %d col %d caret: %d line(s) of the cell width from pixel row %d, %d "
+                "stray pixel(s)\n",
+                ok ? "ok  " : "FAIL", row, col, lines, firstLine, stray);
+    if (!ok) ++failures;
+  }
+
   void Dump(uint32_t fg, uint32_t bg) {
     int rows = std::min(25, (img.h - grid.y0) / grid.ch);
     int cols = std::min(80, (img.w - grid.x0) / grid.cw);
@@ -535,6 +563,15 @@ int Run(const Image& img, const std::string& fontPath, const std::vector<std::st
         return 2;
       }
       check.CheckBlank(row, c1, c2, Hex(bg));
+    } else if (verb == "caret") {
+      int row, col;
+      std::string fg, bg;
+      s >> row >> col >> fg >> bg;
+      if (!s || !gridFound) {
+        std::fprintf(stderr, "screencheck: bad line (or no anchor yet): %s\n", l.c_str());
+        return 2;
+      }
+      check.CheckCaret(row, col, Hex(fg), Hex(bg));
     } else {
       std::fprintf(stderr, "screencheck: unknown statement: %s\n", l.c_str());
       return 2;

@@ -1,0 +1,188 @@
+// Speed of the built-in voice against espeak-ng on a long Portuguese text.
+//
+//     bench_diphone_speed [--words=N] [--keep]
+//
+// Reads hexagram texts from the build's data root until at least N words (default 2500) are
+// gathered, then speaks them to a WAVE file twice, in one run: with the built-in voice (the
+// phonetic translator and the diphone synthesizer, the output hook catching every flush) and with
+// `espeak-ng -v pt-br -w` run as a process on the same text. Prints both times, the ratio, the
+// length of the audio and the peak memory of this process (and of espeak-ng when /usr/bin/time
+// is there to measure it). The data root is found next to the executable
+// (share/hexafala) or named by HEXAFALA_DATA.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "speech/diphone.h"
+#include "speech/prompts.h"
+#include "speech/translator.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+fs::path DataRoot() {
+  if (const char* env = std::getenv("HEXAFALA_DATA")) return env;
+  return fs::read_symlink("/proc/self/exe").parent_path() / "share/hexafala";
+}
+
+// The peak resident memory of this process, in KiB.
+long PeakMemoryKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      long kib = 0;
+      status >> kib;
+      return kib;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return -1;
+}
+
+bool IsRunLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  size_t wanted = 2500;
+  bool keep = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--words=", 0) == 0) {
+      wanted = std::stoul(a.substr(8));
+    } else if (a == "--keep") {
+      keep = true;
+    } else {
+      std::cerr << "usage: bench_diphone_speed [--words=N] [--keep]\n";
+      return 2;
+    }
+  }
+  const fs::path root = DataRoot();
+  const fs::path voice = root / "winara/som/difones";
+  const fs::path texts = root / "winara/hexafala";
+
+  // The text: whole hexagram texts, in order, until enough words are gathered.
+  std::vector<std::string> lines;
+  size_t words = 0;
+  for (int n = 1; n <= 64 && words < wanted; ++n) {
+    std::ifstream f(texts / ("ICH" + std::to_string(n) + ".TXT"), std::ios::binary);
+    std::string line;
+    while (std::getline(f, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      bool inWord = false;
+      for (char ch : line) {
+        bool letter = IsRunLetter(static_cast<uint8_t>(ch));
+        if (letter && !inWord) ++words;
+        inWord = letter;
+      }
+      lines.push_back(line);
+    }
+  }
+  if (words < wanted) {
+    std::cerr << "bench_diphone_speed: only " << words << " words in " << texts << "\n";
+    return 1;
+  }
+
+  const fs::path work =
+      fs::temp_directory_path() /
+      ("hexafala-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
+  fs::create_directories(work);
+
+  // The built-in voice: load the voice data as the synthesizer's start does, then speak.
+  auto start = Clock::now();
+  std::vector<uint8_t> indexBytes, dataBytes;
+  {
+    std::ifstream ind(voice / "REDIRER2.IND", std::ios::binary);
+    std::ifstream dif(voice / "REDIRER2.DIF", std::ios::binary);
+    indexBytes.assign(std::istreambuf_iterator<char>(ind), {});
+    dataBytes.assign(std::istreambuf_iterator<char>(dif), {});
+  }
+  spc::InitDiphoneSynth();
+  if (!spc::LoadDiphoneDatabase(indexBytes, std::move(dataBytes)) ||
+      !spc::LoadRules((voice / "regras.rgr").string()) ||
+      !spc::LoadExceptions((voice / "portug.exc").string())) {
+    std::cerr << "bench_diphone_speed: no voice data in " << voice << " (build hexafala_data)\n";
+    return 1;
+  }
+  // Each flush goes straight to the file, as a player would take it.
+  std::ofstream wav(work / "builtin.wav", std::ios::binary | std::ios::trunc);
+  uint8_t header[spc::kWavHeaderSize] = {};
+  wav.write(reinterpret_cast<const char*>(header), sizeof header);
+  size_t audioSamples = 0;
+  spc::DiphoneSynth().output = [&](const uint8_t* p, size_t n) {
+    wav.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(n));
+    audioSamples += n;
+  };
+  double translating = 0;
+  for (const std::string& line : lines) {
+    // Runs of letters and blanks, as the text reader hands them over.
+    std::string run;
+    for (char ch : line + "\n") {
+      uint8_t c = static_cast<uint8_t>(ch);
+      if (IsRunLetter(c) || c == ' ') {
+        run += ch;
+      } else if (!run.empty()) {
+        auto t = Clock::now();
+        std::string phonetic = spc::TranslateToPhonetic(run);
+        translating += std::chrono::duration<double>(Clock::now() - t).count();
+        spc::SpeakPhonetic(phonetic, 0);
+        run.clear();
+      }
+    }
+  }
+  spc::BuildWavHeader(header, static_cast<uint32_t>(audioSamples), spc::kSynthRate, 8, 1);
+  wav.seekp(0);
+  wav.write(reinterpret_cast<const char*>(header), sizeof header);
+  wav.close();
+  double ours = std::chrono::duration<double>(Clock::now() - start).count();
+  long ourPeak = PeakMemoryKiB();
+
+  // espeak-ng on the same text.
+  {
+    std::ofstream f(work / "text.txt", std::ios::binary);
+    for (const std::string& line : lines) f << plat::Cp1252ToUtf8(line) << "\n";
+  }
+  const bool haveTime = fs::exists("/usr/bin/time");
+  std::string command = (haveTime ? "/usr/bin/time -f %M -o '" + (work / "espeak.mem").string() + "' " : "") +
+                        "espeak-ng -v pt-br -w '" + (work / "espeak.wav").string() + "' -f '" +
+                        (work / "text.txt").string() + "' > /dev/null 2>&1";
+  start = Clock::now();
+  int status = std::system(command.c_str());
+  double theirs = std::chrono::duration<double>(Clock::now() - start).count();
+  long theirPeak = -1;
+  if (haveTime) std::ifstream(work / "espeak.mem") >> theirPeak;
+
+  std::printf("Text: %zu words from the hexagram texts\n", words);
+  std::printf("Built-in voice: %.3f s to speak %.1f s of audio (%.0f times faster than real time), "
+              "peak memory %ld KiB\n",
+              ours, audioSamples / double(spc::kSynthRate), audioSamples / double(spc::kSynthRate) / ours,
+              ourPeak);
+  std::printf("  of which %.3f s in the phonetic translator\n", translating);
+  if (status != 0 || !fs::exists(work / "espeak.wav")) {
+    std::printf("espeak-ng: could not be run (exit status %d); no comparison\n", status);
+  } else {
+    double espeakAudio = (fs::file_size(work / "espeak.wav") - 44) / 2.0 / 22050.0;
+    std::printf("espeak-ng -v pt-br -w: %.3f s to speak %.1f s of audio", theirs, espeakAudio);
+    if (theirPeak >= 0) std::printf(", peak memory %ld KiB", theirPeak);
+    std::printf("\nSpeed ratio (espeak-ng time / built-in time): %.1f (target: at least 5)\n",
+                theirs / ours);
+  }
+  if (keep) {
+    std::printf("Audio kept in %s\n", work.c_str());
+  } else {
+    fs::remove_all(work);
+  }
+  return 0;
+}
