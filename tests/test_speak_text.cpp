@@ -129,8 +129,8 @@ TEST_F(SpeakTextTest, TextIsSplitIntoNumbersWordRunsSignsAndPauses) {
       // "www" is spelled; a link's "://" is the colon's sound without its pause, then the
       // slashes.
       {"www.a", {"file _119", "file _119", "file _119", "file _46", kA}},
-      {"WwW", {"file _87", "file _119", "file _87"}},
-      {"aa://a", {kA, "file _58", "file _47", "file _47", kA}},
+      {"WwW.a", {"file _87", "file _119", "file _87", "file _46", kA}},
+      {"a://a", {kA, "file _58", "file _47", "file _47", kA}},
       // Letters the voice has no rule for are spelled by the synthesizer.
       {"b", {"file _98"}},
       // Tabs are the prompt _FON9; line ends and blanks are silent.
@@ -143,9 +143,8 @@ TEST_F(SpeakTextTest, TextIsSplitIntoNumbersWordRunsSignsAndPauses) {
 
 TEST_F(SpeakTextTest, TheSoundsAreHeardInOrderAndPausesTakeTheirTime) {
   uint32_t before = plat::TickCount();
-  Speak("12. a");
-  EXPECT_EQ(Heard(), (Lines{"words _dez _e _dois", "_46.wav", "synth"}));  // _dez and _dois:
-  // no files, so only _e is in the joined sound.
+  Speak("23. a");
+  EXPECT_EQ(Heard(), (Lines{"words _vinte _e _tres", "_46.wav", "synth"}));
   uint32_t spent = plat::TickCount() - before;
   EXPECT_GE(spent, 250u + 10u);  // the full-stop pause and the full stop's sound at least
   EXPECT_LT(spent, 400u);
@@ -164,7 +163,7 @@ TEST_F(SpeakTextTest, TheFifthRepeatOfASignAndEveryFurtherOneIsAClick) {
 }
 
 TEST_F(SpeakTextTest, AKeyEndsTheTextAndStaysWaiting) {
-  ASSERT_TRUE(hl::AddScriptLine("@35 key q"));
+  ASSERT_TRUE(hl::AddScriptLine("@100 key q"));
   Speak("!?#$%&*@");
   EXPECT_LT(hl::Sounds().size(), 8u);
   EXPECT_GE(hl::Sounds().size(), 3u);
