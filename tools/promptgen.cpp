@@ -17,6 +17,8 @@
 // RIFF/WAVE header. The output depends only on the input files and on the synthesizer's data:
 // two runs write the same bytes. --only limits the run to the named files (names without ".wav",
 // e.g. ICINIC,_65,_dois,dtmf_1); --list prints the names and the words instead of writing.
+// The speaking itself is done by child processes of this same program, started with the
+// internal option --batch=N (see SpeakAll).
 //
 // Both input files are UTF-8 text; text between "[[" and "]]" is taken as synthesizer phonemes.
 
