@@ -34,3 +34,35 @@ bool LineEntry(const std::vector<std::string>& lines, char k, std::string& headi
                std::vector<std::string>& paragraph);
 
 }  // namespace app
+
+namespace app {
+
+// The hexagram file in use: opened by OpenHexagramText, read from its first line.
+struct HexagramFile {
+  bool open = false;
+  int number = 0;
+  std::vector<std::string> lines;
+  size_t pos = 0;
+};
+HexagramFile& HexagramFileState();
+
+// Opens the file of hexagram n; on failure writes the not-found message, plays its prompt and
+// returns false.
+bool OpenHexagramText(int n);
+void CloseHexagramText();
+// Writes the damaged-file message for hexagram n and plays its prompt.
+void ReportDamagedText(int n);
+
+// Screen rules on the open file, reading onward from its position: the judgement's and the
+// image's first paragraphs. False (after the damaged-file message) when the marker is missing.
+bool JudgementParagraph(std::vector<std::string>& paragraph);
+bool ImageParagraph(std::vector<std::string>& paragraph);
+
+// Copy operations into the application's output file. False only when the hexagram file cannot
+// be opened.
+bool WriteDiagnosticText(bool whole);
+bool WriteMovingLinesText();
+void WriteLineEntry(char k);
+bool WritePrognosticText(bool whole, bool always);
+
+}  // namespace app

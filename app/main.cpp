@@ -1,57 +1,32 @@
-// Hexafala's entry point. Until the consultation is in place, the program opens the console,
-// shows the title line, plays the opening prompt when it is installed, and echoes the codes of
-// every key until Esc.
+// Hexafala: a talking I Ching consultation.
 #include <cstdio>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/consultation.h"
+#include "app/reader.h"
 #include "console/console.h"
 #include "console/wave_engine.h"
+#include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/shell.h"
 #include "speech/config.h"
 #include "speech/prompts.h"
+#include "speech/diphone.h"
+#include "speech/speech.h"
+#include "speech/translator.h"
+#include "editor/line_editor.h"
 
 namespace {
 
-void ShowTitle() {
-  con::ClrScr();
-  con::TextBackground(1);
-  con::Out() << "Projeto ARAUTO - HEXAFALA - v 1.2" << std::endl;
-  con::TextBackground(0);
-  con::Out() << std::endl;
-}
-
-void EchoKeys() {
-  con::Out() << "Tecle qualquer coisa: cada tecla mostra os seus c\xF3""digos. Esc termina."
-             << std::endl;
-  for (;;) {
-    uint8_t k = con::ReadKey();
-    if (k == 27) break;
-    if (k == 0) {
-      uint8_t code = con::ReadKey();
-      con::Out() << "Tecla estendida: 0, " << static_cast<int>(code) << std::endl;
-    } else {
-      con::Out() << "Tecla: " << static_cast<int>(k);
-      if (k >= 32) con::Out() << " '" << static_cast<char>(k) << "'";
-      con::Out() << std::endl;
-    }
-  }
-}
-
-void Run() {
-  ShowTitle();
-  std::string folder = spc::ReadConfigString("HEXAFALA", "DIRHEXAFALA");
-  if (folder.empty()) folder = "\\winara\\som\\hexafala";
-  if (folder.back() != '\\') folder += '\\';
-  spc::Speech().promptFolder = folder;
-  std::string common = spc::ReadConfigString("TRADUTOR", "DIRLETRAS");
-  if (common.empty()) common = "c:\\winara\\som\\letras";
-  if (common.back() != '\\') common += '\\';
-  spc::Speech().commonFolder = common;
-  spc::PlayPrompt("ICINIC");
-  EchoKeys();
-  con::CloseConsole();
+// On the headless front end a program the consultation starts (the reader) is not run: the start
+// is noted in the transcript, and the program seems to take the foreground for a second.
+int HeadlessStarter(const plat::ShellLaunch& launch) {
+  std::string line = "run";
+  for (const auto& a : launch.args) line += " " + a;
+  plat::headless::Note(line);
+  plat::headless::LoseForegroundFor(1000);
+  return plat::kShellOpened;
 }
 
 }  // namespace
@@ -75,15 +50,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hexafala: %s\n", error.c_str());
     return 1;
   }
+  if (plat::IsHeadless()) plat::SetShellStarter(HeadlessStarter);
   int code = 0;
   try {
     // Module start, in the order the runtime needs: the sound engine, the speech layer, the
-    // console.
+    // console; then the consultation.
     wav::InitWaveEngine();
     spc::InitConfig();
-    spc::InitPrompts();
+    spc::InitTranslator();
+    spc::InitDiphoneSynth();
+    spc::InitSpeech();
     con::InitConsole();
-    Run();
+    ed::InitLineEditor();
+    app::InitApplication();
+    app::RunConsultations();
   } catch (const plat::ProgramExit& e) {
     code = e.code;
   }

@@ -1,0 +1,75 @@
+// The consultation: its state, the start-up, the loop with its options menu, and the closing.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "platform/files.h"
+
+namespace app {
+
+enum MovingCase : uint8_t { SomeMoving = 0, AllMoving = 1, NoneMoving = 2 };
+
+// The consultation in progress; arrays are 1-based as the screen and the files count them.
+struct Consultation {
+  std::string question;
+  int coinCount = 0;
+  int coins[19] = {};
+  int lines[7] = {};
+  int changedLines[7] = {};
+  std::string diagnosticLowerPattern, diagnosticUpperPattern;
+  std::string prognosticLowerPattern, prognosticUpperPattern;
+  int diagnosticLower = 0, diagnosticUpper = 0, prognosticLower = 0, prognosticUpper = 0;
+  int prognostic = 1;
+  int diagnostic = 1;
+  MovingCase movingCase = NoneMoving;
+};
+
+// The application's single output text file, with a note of any write that failed.
+struct OutputFile {
+  plat::File file;
+  bool failed = false;
+  bool Open(const std::string& path, plat::File::Mode mode) {
+    failed = false;
+    return file.Open(path, mode);
+  }
+  // Writes the text and a CR LF.
+  void WriteLine(const std::string& text) {
+    if (!file.IsOpen() || !file.Write(text + "\r\n")) failed = true;
+  }
+  void Close() {
+    if (file.IsOpen() && !file.Close()) failed = true;
+  }
+};
+
+struct Application {
+  Consultation c;
+  std::string promptFolder;
+  std::string textFolder;
+  bool newConsultation = false;
+  OutputFile outputFile;
+  std::mt19937 random;
+};
+
+Application& App();
+void InitApplication();
+
+// Background colours of the screens.
+constexpr uint8_t kPlain = 0, kTitle = 1, kAsk = 4, kFileName = 5;
+
+// Console helpers: text without and with a line end (CR LF).
+void Write(const std::string& text);
+void WriteLn(const std::string& text = std::string());
+void ClearRows(int first, int last);
+// Discards every key waiting in the queue.
+void DiscardKeys();
+
+void ShowTitle();
+void StartApplication();
+[[noreturn]] void RunConsultations();
+void OptionsMenu();
+void ShowHelp();
+[[noreturn]] void FinishApplication();
+
+}  // namespace app

@@ -1,0 +1,328 @@
+#include "app/explanations.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "app/consultation.h"
+#include "app/display.h"
+#include "app/hexagram_text.h"
+#include "app/tables.h"
+#include "console/console.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/shell.h"
+#include "speech/config.h"
+#include "speech/prompts.h"
+#include "speech/speak_text.h"
+
+namespace app {
+
+namespace {
+
+// The spoken file and the abort flag of the moving-line list.
+struct ExplanationState {
+  plat::File spoken;
+  bool spokenFailed = false;
+  bool abort = false;
+};
+ExplanationState g_state;
+
+void WaitForSpeech() {
+  while (spc::IsSpeaking()) plat::WaitMessage();
+}
+
+bool CreateSpokenFile() {
+  g_state.spokenFailed = !g_state.spoken.Open(kTempFile, plat::File::ForWrite);
+  return !g_state.spokenFailed;
+}
+
+void SpokenLine(const std::string& line) {
+  if (!g_state.spoken.IsOpen() || !g_state.spoken.Write(line + "\r\n")) g_state.spokenFailed = true;
+}
+
+// Closes the spoken file; false (after a message) when something could not be written.
+bool CloseSpokenFile() {
+  if (g_state.spoken.IsOpen() && !g_state.spoken.Close()) g_state.spokenFailed = true;
+  if (!g_state.spokenFailed) return true;
+  WriteLn("Erro ao gravar o arquivo tempor\xE1rio " + std::string(kTempFile) + ".");
+  spc::PlayPrompt("ICERRDSK");
+  return false;
+}
+
+void DeleteTempFile() {
+  if (plat::FileExists(kTempFile) && !plat::DeleteFile(kTempFile)) {
+    WriteLn("Erro ao apagar o arquivo tempor\xE1rio " + std::string(kTempFile) + ".");
+    spc::PlayPrompt("ICERRDSK");
+  }
+}
+
+bool WriteDiagnosticForReader() { return WriteDiagnosticText(false); }
+bool WritePrognosticForReader() { return WritePrognosticText(false, true); }
+bool WriteMovingLinesForReader() { return WriteMovingLinesText(); }
+
+}  // namespace
+
+void ExplainDiagnostic() {
+  spc::PlayPrompt("ICDIAG");
+  ShowJudgementAndImage(App().c.diagnostic, "DIAGN\xD3STICO");
+  OfferExplanations(WriteDiagnosticForReader);
+}
+
+void ExplainPrognostic() {
+  spc::PlayPrompt("ICPROG");
+  ShowJudgementAndImage(App().c.prognostic, "PROGN\xD3STICO");
+  OfferExplanations(WritePrognosticForReader);
+}
+
+void ShowJudgementAndImage(int n, const std::string& label) {
+  ShowTitle();
+  con::GotoXY(1, 5);
+  WriteLn(label + ": " + std::to_string(n) + " - " + kHexagramNames[n]);
+  WriteLn();
+  if (!OpenHexagramText(n)) return;
+  if (!CreateSpokenFile()) {
+    CloseSpokenFile();
+    CloseHexagramText();
+    return;
+  }
+  std::vector<std::string> paragraph;
+  auto abandon = [] {
+    g_state.spoken.Close();
+    DeleteTempFile();
+    CloseHexagramText();
+  };
+  if (!JudgementParagraph(paragraph)) return abandon();
+  con::TextBackground(kTitle);
+  Write("JULGAMENTO");
+  SpokenLine("*JULGAMENTO");
+  con::TextBackground(kPlain);
+  WriteLn();
+  for (const auto& line : paragraph) {
+    WriteLn(line);
+    SpokenLine(line);
+  }
+  WriteLn();
+  if (!ImageParagraph(paragraph)) return abandon();
+  con::TextBackground(kTitle);
+  Write("IMAGEM");
+  SpokenLine("*IMAGEM");
+  con::TextBackground(kPlain);
+  WriteLn();
+  for (const auto& line : paragraph) {
+    WriteLn(line);
+    SpokenLine(line);
+  }
+  CloseHexagramText();
+  WriteLn();
+  spc::PlayPrompt("ICHEX" + std::to_string(n));
+  if (CloseSpokenFile()) SpeakExplanationFile();
+  DeleteTempFile();
+}
+
+void SpeakExplanationFile() {
+  plat::File f;
+  if (f.Open(kTempFile, plat::File::ForRead)) {
+    std::string line;
+    while (!con::KeyPressed() && f.ReadLine(line)) {
+      if (line == "*JULGAMENTO") {
+        spc::PlayPrompt("ICPIN");
+        spc::PlayPrompt("ICJULG");
+        con::Delay(500);
+      } else if (line == "*IMAGEM") {
+        con::Delay(500);
+        spc::PlayPrompt("ICIMAG");
+        con::Delay(500);
+      } else {
+        SpeakWithPauses(line);
+      }
+    }
+    f.Close();
+  }
+  DiscardKeys();
+}
+
+void SpeakWithPauses(const std::string& text) {
+  std::string piece;
+  for (char ch : text) {
+    int pause = 0;
+    if (ch == ',') pause = 500;
+    else if (ch == '.') pause = 1200;
+    else if (ch == ':' || ch == ';') pause = 800;
+    if (!pause) {
+      piece += ch;
+      continue;
+    }
+    spc::SpeakText(piece);
+    piece.clear();
+    WaitForSpeech();
+    con::Delay(static_cast<uint16_t>(pause));
+  }
+  if (!piece.empty()) spc::SpeakText(piece);
+}
+
+void OfferExplanations(bool (*writer)()) {
+  DiscardKeys();
+  con::TextBackground(kAsk);
+  Write("Deseja explica\xE7\xF5""es (S/N) ? ");
+  spc::PlayPrompt("ICQUEREX");
+  con::TextBackground(kPlain);
+  uint8_t key = con::ReadKey();
+  con::ConsoleWriteChar(key);
+  spc::SpeakChar(key);
+  if (key == 0) key = con::ReadKey();
+  if (key != 'S' && key != 's') {
+    Write("\r");
+    con::ClrEol();
+    return;
+  }
+  OutputFile& out = App().outputFile;
+  if (!out.Open(kTempFile, plat::File::ForWrite)) {
+    WriteLn();
+    WriteLn("Erro ao criar o arquivo tempor\xE1rio " + std::string(kTempFile) + ".");
+    spc::PlayPrompt("ICERRDSK");
+    return;
+  }
+  bool written = writer();
+  if (written) {
+    out.Close();
+    if (out.failed) {
+      WriteLn();
+      WriteLn("Erro ao gravar o arquivo tempor\xE1rio " + std::string(kTempFile) + ".");
+      spc::PlayPrompt("ICERRDSK");
+    } else {
+      LaunchReader(kTempFile);
+      ShowTitle();
+    }
+  }
+  out.Close();
+  DeleteTempFile();
+}
+
+void ExplainMovingLines() {
+  const Consultation& c = App().c;
+  ShowTitle();
+  con::GotoXY(1, 5);
+  con::SetWindow(1, 5, 80, 24);
+  WriteLn("LINHAS M\xD3VEIS (MUTA\xC7\xD5""ES)");
+  WriteLn();
+  spc::PlayPrompt("ICMUTAC");
+  if (!OpenHexagramText(c.diagnostic)) {
+    con::SetWindow(1, 1, 80, 25);
+    return;
+  }
+  CloseHexagramText();
+  g_state.abort = false;
+  if (c.movingCase == SomeMoving) {
+    for (int i = 1; i <= 6; ++i) {
+      if (c.lines[i] != 6 && c.lines[i] != 9) continue;
+      ShowMovingLine(static_cast<char>('0' + i));
+      if (g_state.abort) {
+        con::SetWindow(1, 1, 80, 25);
+        return;
+      }
+    }
+  } else if (c.movingCase == AllMoving) {
+    ShowMovingLine('T');
+  } else {
+    WriteLn("Nenhuma");
+    spc::PlayPrompt("ICNENHUM");
+  }
+  con::SetWindow(1, 1, 80, 25);
+  con::GotoXY(1, 24);
+  OfferExplanations(WriteMovingLinesForReader);
+}
+
+void ShowMovingLine(char k) {
+  const Consultation& c = App().c;
+  if (!OpenHexagramText(c.diagnostic)) return;
+  std::string heading;
+  std::vector<std::string> text;
+  LineEntry(HexagramFileState().lines, k, heading, text);
+  con::TextBackground(kTitle);
+  Write(heading);
+  con::TextBackground(kPlain);
+  WriteLn();
+  bool spokenOk = CreateSpokenFile();
+  for (const auto& line : text) {
+    WriteLn(line);
+    SpokenLine(line);
+  }
+  spokenOk = CloseSpokenFile() && spokenOk;
+  for (;;) {
+    if (k == 'T') {
+      SpeakNumber(c.lines[1]);
+      spc::PlayPrompt("ICEMTOD");
+    } else {
+      int i = k - '0';
+      SpeakNumber(c.lines[i]);
+      spc::PlayPrompt("ICNA");
+      spc::PlayPrompt(kPositionPrompts[i]);
+      spc::PlayPrompt("ICPOSIC");
+    }
+    if (spokenOk) SpeakExplanationFile();
+    WriteLn();
+    con::TextBackground(kAsk);
+    Write("Aperte uma tecla...");
+    spc::PlayPrompt("ICAPTEC");
+    con::TextBackground(kPlain);
+    uint8_t key = con::ReadKey();
+    if (key == 27) {
+      g_state.abort = true;
+      break;
+    }
+    if (key != 0) break;
+    if (con::ReadKey() != 72) break;
+    con::GotoXY(1, con::WhereY() - 1);
+  }
+  Write("\r");
+  con::ClrEol();
+  DeleteTempFile();
+  CloseHexagramText();
+}
+
+void LaunchReader(const std::string& fileName) {
+  std::string program = spc::ReadConfigString("HEXAFALA", "LEITOR");
+  if (program.empty()) program = "\\WINARA\\LEDOR.EXE";
+  int result = RunProgram(program, std::string(), fileName);
+  if (result <= 32) {
+    WriteLn("Erro ao executar o LEDOR: " + std::to_string(result));
+    spc::PlayPrompt("ICERRDOS");
+  } else {
+    WaitForReturn();
+  }
+}
+
+int RunProgram(const std::string& programIn, const std::string& folder,
+               const std::string& parametersIn) {
+  auto trim = [](std::string s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return std::string();
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+  };
+  std::string program = trim(programIn);
+  std::string parameters = parametersIn;
+  if (!program.empty() && program[0] == '"') {
+    size_t close = program.find('"', 1);
+    if (close != std::string::npos) {
+      std::string rest = trim(program.substr(close + 1));
+      program = program.substr(0, close + 1);
+      if (!rest.empty()) parameters = rest + " " + parameters;
+    }
+  }
+  return plat::ShellOpen(program, parameters, folder);
+}
+
+void WaitForReturn() {
+  for (int i = 0; i < 50; ++i) {
+    con::Delay(100);
+    if (!plat::IsForeground()) break;
+  }
+  while (!plat::IsForeground()) con::Delay(100);
+  std::string value = spc::ReadConfigString("ARAUTO", "TEMPOESPERAPROGVOLTAR");
+  char* end = nullptr;
+  long n = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || *end != 0 || n < 0 || n > 1000) n = 1000;
+  con::Delay(static_cast<uint16_t>(n));
+}
+
+}  // namespace app

@@ -1,0 +1,156 @@
+#include "app/saving.h"
+
+#include <string>
+
+#include "app/casting.h"
+#include "app/consultation.h"
+#include "app/hexagram_text.h"
+#include "app/tables.h"
+#include "console/console.h"
+#include "console/registry.h"
+#include "editor/line_editor.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "speech/prompts.h"
+
+namespace app {
+
+namespace {
+
+const char* const kWeekdayNames[7] = {"Domingo", "Segunda", "Terca", "Quarta",
+                                      "Quinta",  "Sexta",   "Sabado"};
+
+void DiskError() {
+  WriteLn("Erro de escrita no disco. Grava\xE7\xE3o cancelada");
+  spc::PlayPrompt("ICERRDSK");
+  App().outputFile.Close();
+}
+
+void GiveUp(const char* text) {
+  Write(text);
+  spc::PlayPrompt("ICDESIS");
+}
+
+}  // namespace
+
+bool OpenSaveFile() {
+  OutputFile& out = App().outputFile;
+  con::GotoXY(1, 21);
+  con::TextBackground(kFileName);
+  Write("Qual o nome do arquivo a gravar: ");
+  spc::PlayPrompt("ICNOMARQ");
+  con::TextBackground(kPlain);
+  std::string name;
+  ed::EditLine(name);
+  if (name.empty()) {
+    GiveUp("Desistiu...");
+    return false;
+  }
+  bool opened;
+  plat::File probe;
+  if (!probe.Open(name, plat::File::ForRead)) {
+    opened = out.Open(name, plat::File::ForWrite);
+  } else {
+    probe.Close();
+    for (;;) {
+      Write("Arquivo j\xE1 existia: A-acrescenta, R-remove, ESC desiste? ");
+      spc::PlayPrompt("ICJAEXIS");
+      uint8_t key = con::ReadKey();
+      con::ConsoleWriteChar(key);
+      WriteLn();
+      uint8_t upper = (key >= 'a' && key <= 'z') ? static_cast<uint8_t>(key - 32) : key;
+      if (upper == 'A') {
+        opened = out.Open(name, plat::File::ForAppend);
+        break;
+      }
+      if (upper == 'R') {
+        plat::DeleteFile(name);
+        opened = out.Open(name, plat::File::ForWrite);
+        break;
+      }
+      if (key == 0) con::ReadKey();
+      if (key == 27 || key == 0) {
+        GiveUp("  Desistiu...");
+        return false;
+      }
+    }
+  }
+  if (!opened) {
+    DiskError();
+    return false;
+  }
+  out.WriteLine("HEXAFALA - Projeto ARAUTO - v.1.2");
+  if (out.failed) {
+    DiskError();
+    return false;
+  }
+  int year, month, day, dayOfWeek;
+  con::GetDate(year, month, day, dayOfWeek);
+  out.WriteLine("Consulta realizada em " + std::to_string(day) + "/" + std::to_string(month) + "/" +
+                std::to_string(year) + " (" + kWeekdayNames[((dayOfWeek % 7) + 7) % 7] + ")");
+  out.WriteLine("");
+  out.WriteLine(App().c.question);
+  out.WriteLine("");
+  return true;
+}
+
+bool WriteSummary() {
+  const Consultation& c = App().c;
+  OutputFile& out = App().outputFile;
+  out.WriteLine("*RESUMO");
+  out.WriteLine("");
+  for (int i = 1; i <= 6; ++i) {
+    std::string row = "Linha " + std::to_string(i) + "  ";
+    for (int k = 3 * i - 2; k <= 3 * i; ++k) row += std::to_string(c.coins[k]) + " ";
+    row += "= " + std::to_string(c.lines[i]) + "   " + LinePicture(c.lines[i]);
+    row += (c.lines[i] == 6 || c.lines[i] == 9) ? " => " : "    ";
+    row += LinePicture(c.changedLines[i]);
+    out.WriteLine(row);
+  }
+  out.WriteLine("");
+  auto hexagram = [&](const char* label, int n, int lower, int upper) {
+    out.WriteLine(std::string(label) + std::to_string(n) + " - " + kHexagramNames[n]);
+    out.WriteLine(std::string("    Abaixo:  ") + kTrigramNames[lower]);
+    out.WriteLine(std::string("    Acima :  ") + kTrigramNames[upper]);
+  };
+  hexagram("Hexagrama diagn\xF3stico: ", c.diagnostic, c.diagnosticLower, c.diagnosticUpper);
+  out.WriteLine("");
+  out.WriteLine("Linhas m\xF3veis:");
+  if (c.movingCase == AllMoving) {
+    out.WriteLine("Todas: caso especial (hexagrama em movimento)");
+  } else if (c.movingCase == NoneMoving) {
+    out.WriteLine("Nenhuma");
+  } else {
+    for (int i = 1; i <= 6; ++i)
+      if (c.lines[i] == 6 || c.lines[i] == 9)
+        out.WriteLine(std::to_string(c.lines[i]) + " na " + kPositionWords[i] + " posi\xE7\xE3o");
+  }
+  out.WriteLine("");
+  hexagram("Hexagrama progn\xF3stico: ", c.prognostic, c.prognosticLower, c.prognosticUpper);
+  out.WriteLine("");
+  return true;
+}
+
+void SaveConsultation() {
+  OutputFile& out = App().outputFile;
+  if (OpenSaveFile()) {
+    // Every failed write ends the save with the disk error; what was written stays in the file.
+    WriteSummary();
+    if (out.failed) return DiskError();
+    if (WriteDiagnosticText(true)) {
+      if (out.failed) return DiskError();
+      if (WriteMovingLinesText()) {
+        if (out.failed) return DiskError();
+        if (WritePrognosticText(true, false)) {
+          out.Close();
+          if (out.failed) return DiskError();
+          WriteLn("OK");
+          spc::PlayPrompt("ICOK");
+        }
+      }
+    }
+  }
+  out.Close();
+}
+
+}  // namespace app
