@@ -1,0 +1,48 @@
+#!/bin/bash
+# arauto-fala with the shipped voice data: the phonetic string, the trace of sounds and the WAVE
+# file of a known text. Run by ctest with: hexafala's path, the source folder, the build folder.
+set -euo pipefail
+bin="$3"
+exe="$bin/arauto-fala"
+[ -x "$exe" ] || { echo "arauto-fala is not built"; exit 77; }
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config"  # the shipped configuration only
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Arguments.
+"$exe" >/dev/null 2>&1 && fail "no text must be refused"
+set +e; "$exe" --speed=7 casa >/dev/null 2>&1; rc=$?; set -e
+[ "$rc" = 2 ] || fail "--speed=7 gives exit code 2, not $rc"
+set +e; "$exe" --file=x casa >/dev/null 2>&1; rc=$?; set -e
+[ "$rc" = 2 ] || fail "--file with a text gives exit code 2"
+set +e; "$exe" --file="$work/none.txt" >/dev/null 2>&1; rc=$?; set -e
+[ "$rc" = 1 ] || fail "a missing file gives exit code 1"
+
+# The phonetic string: one bracketed group per word, the number and signs spelled.
+ph=$("$exe" --phonetic "casa, 12")
+[[ "$ph" == \[*\]\[\ /_,\]\[\ /_1\]\[\ /_2\] ]] || fail "phonetic string: $ph"
+
+# The trace and the sound of a known text: a word run, a comma with its pause, number words.
+text="A casa amarela fica na rua das flores, 123."
+"$exe" --trace --wav="$work/a.wav" "$text" > "$work/trace.txt"
+grep -q '^unit \$[A-Z]* found$' "$work/trace.txt" || fail "no unit found"
+grep -q '^unit .* silent$' "$work/trace.txt" && fail "a silent unit"
+for line in "file _44" "pause 1653" "file _cento" "file _e" "file _vinte" "file _tres" "file _46"; do
+  grep -qx "$line" "$work/trace.txt" || fail "trace lacks '$line'"
+done
+[ "$(grep -n -x 'file _44' "$work/trace.txt" | cut -d: -f1)" -lt \
+  "$(grep -n -x 'file _cento' "$work/trace.txt" | cut -d: -f1)" ] || fail "trace order"
+
+# The WAVE file: the canonical header, 8-bit mono at 11025 per second, and audio that is neither
+# silent nor implausibly short or long for the text's 14 syllables and three number words.
+size=$(stat -c %s "$work/a.wav")
+[ "$(head -c 4 "$work/a.wav")" = RIFF ] || fail "not a RIFF file"
+rate=$(od -An -tu4 -j24 -N4 "$work/a.wav" | tr -d ' ')
+[ "$rate" = 11025 ] || fail "rate $rate"
+samples=$((size - 44))
+ms=$((samples * 1000 / 11025))
+[ "$ms" -gt 1500 ] && [ "$ms" -lt 12000 ] || fail "implausible length: $ms ms"
+loud=$(od -An -tu1 -v -j44 "$work/a.wav" | tr -s ' ' '\n' |
+       awk '$1 != "" && ($1 > 144 || $1 < 112) {n++} END {print n+0}')
+[ "$loud" -gt $((samples / 20)) ] || fail "mostly silent: $loud of $samples samples"
+echo "arauto-fala: $ms ms, $loud of $samples samples audible"
