@@ -301,14 +301,16 @@ struct WaveDevice {
   uint64_t lastResetUs = 0, soundEndUs = 0, callbacks = 0;
 };
 
-// The second device: the looping sound (tones) and the message beep.
+// The looping sound (tones) and the message beep. They play on a device of their own, opened
+// only while they sound; where the system has one output device only and the waveform device
+// holds it, they are mixed into the waveform device's periods instead.
 struct EffectsDevice {
-  SDL_AudioDeviceID id = 0;
-  WaveFormat format;
-  uint8_t silence = 0x80;
+  SDL_AudioDeviceID id = 0;  // the own device; 0 while mixed or silent
   std::mutex mutex;
+  WaveFormat format;         // of the samples
   std::vector<uint8_t> samples;
-  size_t pos = 0;
+  size_t pos = 0;            // bytes, on the own device
+  double mixPos = 0;         // frames, when mixed
   bool playing = false;
   bool loop = false;
 };
@@ -702,7 +704,13 @@ class SdlFrontend : public Frontend {
     want.callback = &SdlFrontend::WaveCallback;
     want.userdata = this;
     const char* name = device >= 0 ? SDL_GetAudioDeviceName(device, 0) : nullptr;
+    if (fx_.id && !EffectPlaying()) CloseEffectsDevice();
     SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+    if (id == 0 && fx_.id) {
+      // The system may have room for one device only: the sound effect moves into this one.
+      CloseEffectsDevice();
+      id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+    }
     if (id == 0) return MMSYSERR_NODRIVER;
     {
       std::lock_guard<std::mutex> lock(wave_.mutex);
@@ -788,10 +796,13 @@ class SdlFrontend : public Frontend {
   }
 
   void StopLoop() override {
-    std::lock_guard<std::mutex> lock(fx_.mutex);
-    if (!fx_.loop) return;
-    fx_.loop = false;
-    fx_.playing = false;
+    {
+      std::lock_guard<std::mutex> lock(fx_.mutex);
+      if (!fx_.loop) return;
+      fx_.loop = false;
+      fx_.playing = false;
+    }
+    CloseEffectsDevice();
   }
 
   // ---- Read-outs for measurements.
@@ -819,10 +830,13 @@ class SdlFrontend : public Frontend {
     // Blocks used up in this period; announced once the mutex is released.
     WaveHeader* used[16];
     size_t nUsed = 0;
+    WaveFormat format;
     {
       std::lock_guard<std::mutex> lock(wave_.mutex);
+      format = wave_.format;
       FillWaveLocked(out, len, now, used, nUsed);
     }
+    MixEffect(out, len, format);
     for (size_t i = 0; i < nUsed; ++i) PostDone(used[i]);
   }
 
@@ -881,52 +895,105 @@ class SdlFrontend : public Frontend {
         if (!fx_.loop) fx_.playing = false;
       }
     }
-    std::memset(out + filled, fx_.silence, len - filled);
+    std::memset(out + filled, fx_.format.bits == 8 ? 0x80 : 0, len - filled);
   }
 
-  // Starts a sound on the effects device, reopening it for another format. A beep (onlyIfIdle)
-  // does not interrupt a looping sound.
+  // Adds the sound effect to a period of the waveform device, when it has no device of its own:
+  // nearest-sample rate conversion, its channels averaged into every output channel.
+  void MixEffect(uint8_t* out, size_t len, const WaveFormat& to) {
+    std::lock_guard<std::mutex> lock(fx_.mutex);
+    if (!fx_.playing || fx_.id || fx_.samples.empty() || to.rate == 0) return;
+    const WaveFormat& from = fx_.format;
+    const size_t inFrame = size_t{from.channels} * (from.bits / 8);
+    const size_t outFrame = size_t{to.channels} * (to.bits / 8);
+    const size_t inFrames = fx_.samples.size() / inFrame;
+    const double step = static_cast<double>(from.rate) / to.rate;
+    for (size_t f = 0; f + outFrame <= len && fx_.playing; f += outFrame) {
+      auto at = static_cast<size_t>(fx_.mixPos);
+      if (at >= inFrames) {
+        if (!fx_.loop) {
+          fx_.playing = false;
+          break;
+        }
+        fx_.mixPos -= static_cast<double>(inFrames);
+        at = std::min(static_cast<size_t>(fx_.mixPos), inFrames - 1);
+      }
+      double v = 0;
+      for (size_t c = 0; c < from.channels; ++c) {
+        const uint8_t* p = &fx_.samples[at * inFrame + c * (from.bits / 8)];
+        v += from.bits == 8 ? (p[0] - 128) / 128.0 : static_cast<int16_t>(Le16(p)) / 32768.0;
+      }
+      v /= from.channels;
+      for (size_t c = 0; c < to.channels; ++c) {
+        uint8_t* p = out + f + c * (to.bits / 8);
+        if (to.bits == 8) {
+          p[0] = static_cast<uint8_t>(std::clamp(p[0] + static_cast<int>(v * 127), 0, 255));
+        } else {
+          int x = std::clamp(static_cast<int16_t>(Le16(p)) + static_cast<int>(v * 32767), -32768,
+                             32767);
+          p[0] = static_cast<uint8_t>(x & 0xFF);
+          p[1] = static_cast<uint8_t>((x >> 8) & 0xFF);
+        }
+      }
+      fx_.mixPos += step;
+    }
+  }
+
+  bool EffectPlaying() {
+    std::lock_guard<std::mutex> lock(fx_.mutex);
+    return fx_.playing;
+  }
+
+  // Not under the effects mutex: closing waits for the callback, which takes it.
+  void CloseEffectsDevice() {
+    if (!fx_.id) return;
+    SDL_CloseAudioDevice(fx_.id);
+    fx_.id = 0;
+    std::lock_guard<std::mutex> lock(fx_.mutex);
+    fx_.mixPos = static_cast<double>(fx_.pos) /
+                 std::max<size_t>(1, size_t{fx_.format.channels} * (fx_.format.bits / 8));
+  }
+
+  // Starts a sound effect, on a device of its own, or mixed into the waveform device when the
+  // system will not open a second one. A beep (onlyIfIdle) does not interrupt a looping sound.
   bool PlayEffect(const WaveFormat& f, const uint8_t* data, size_t length, bool loop,
                   bool onlyIfIdle) {
     if (!audioReady_ || !FormatPlayable(f) || WaveDeviceCount() == 0) return false;
-    if (onlyIfIdle) {
-      std::lock_guard<std::mutex> lock(fx_.mutex);
-      if (fx_.playing && fx_.loop) return true;
-    }
-    if (fx_.id && (fx_.format.rate != f.rate || fx_.format.bits != f.bits ||
-                   fx_.format.channels != f.channels)) {
-      SDL_CloseAudioDevice(fx_.id);
-      fx_.id = 0;
-    }
-    if (!fx_.id) {
-      SDL_AudioSpec want, have;
-      SDL_zero(want);
-      want.freq = static_cast<int>(f.rate);
-      want.format = f.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-      want.channels = static_cast<Uint8>(f.channels);
-      want.samples = PeriodFrames(f.rate);
-      want.callback = &SdlFrontend::EffectsCallback;
-      want.userdata = this;
-      SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-      if (!id) return false;
-      {
-        std::lock_guard<std::mutex> lock(fx_.mutex);
-        fx_.format = f;
-        fx_.silence = f.bits == 8 ? 0x80 : 0;
-        fx_.playing = false;
-      }
-      fx_.id = id;
-      SDL_PauseAudioDevice(id, 0);
-    }
     size_t frame = static_cast<size_t>(f.channels) * (f.bits / 8);
     length -= length % frame;
     if (length == 0) return false;
+    {
+      std::lock_guard<std::mutex> lock(fx_.mutex);
+      if (onlyIfIdle && fx_.playing && fx_.loop) return true;
+    }
+    CloseEffectsDevice();
+    {
+      std::lock_guard<std::mutex> lock(fx_.mutex);
+      fx_.format = f;
+      fx_.samples.assign(data, data + length);
+      fx_.pos = 0;
+      fx_.mixPos = 0;
+      fx_.loop = loop;
+      fx_.playing = true;
+    }
+    SDL_AudioSpec want, have;
+    SDL_zero(want);
+    want.freq = static_cast<int>(f.rate);
+    want.format = f.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    want.channels = static_cast<Uint8>(f.channels);
+    want.samples = PeriodFrames(f.rate);
+    want.callback = &SdlFrontend::EffectsCallback;
+    want.userdata = this;
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id) {
+      fx_.id = id;
+      SDL_PauseAudioDevice(id, 0);
+      return true;
+    }
+    if (wave_.id) return true;  // mixed into the waveform device
     std::lock_guard<std::mutex> lock(fx_.mutex);
-    fx_.samples.assign(data, data + length);
-    fx_.pos = 0;
-    fx_.loop = loop;
-    fx_.playing = true;
-    return true;
+    fx_.playing = false;
+    return false;
   }
 
   // ---- Fonts and drawing resources.

@@ -1,16 +1,17 @@
 #!/bin/bash
-# The real console window under Xvfb: starts the program in its SDL window on a private X
-# display, types keys (and clicks and turns the wheel) with xdotool, takes screenshots with xwd
-# and has screencheck compare the window's cells with the expected text and colours: the title
-# row (white on blue), the echoed key codes (white on black), and the empty cells around them.
+# The real console window under Xvfb: runs a whole consultation in the program's SDL window on a
+# private X display, typing with xdotool (a Portuguese layout for the question: AltGr, dead keys,
+# the ç key; then keys, clicks and wheel turns to toss the coins), takes screenshots with xwd and
+# has screencheck read the window's cells and compare them with the expected text and colours:
+# the title (white on blue), the question (white on red), the six cast lines (coins adding up to
+# each line's value, the right line picture), the hexagram line, the menu prompt and the caret.
 #
 # usage: xvfb_window.sh HEXAFALA_EXE SOURCE_DIR BINARY_DIR
 # Exit 0: passed; 1: failed; 77: skipped (Xvfb, xdotool or xwd is not installed).
-# The screenshots, the checker's report and the program's output stay in
+# The screenshots (XWD and PNG), the checker's reports and the program's output stay in
 # BINARY_DIR/test-artefacts/xvfb_window.
 set -u
 exe=$1
-src=$2
 bin=$3
 
 for tool in Xvfb xdotool xwd; do
@@ -53,6 +54,11 @@ cleanup() {
   wait 2>/dev/null
 }
 trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -s "$out/program.err" ] && { echo "program's errors:"; tail -n 20 "$out/program.err"; }
+  exit 1
+}
 
 # A display number of its own: Xvfb picks a free one and reports it.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$out/xvfb.log" 2>&1 3>"$out/display" &
@@ -61,18 +67,16 @@ for _ in $(seq 100); do
   [ -s "$out/display" ] && break
   sleep 0.1
 done
-if [ ! -s "$out/display" ]; then
-  echo "FAIL: Xvfb did not start"
-  cat "$out/xvfb.log"
-  exit 1
-fi
+[ -s "$out/display" ] || { cat "$out/xvfb.log"; fail "Xvfb did not start"; }
 export DISPLAY=:$(head -n1 "$out/display" | tr -dc '0-9')
 echo "display $DISPLAY"
-setxkbmap us 2>/dev/null
+command -v setxkbmap >/dev/null 2>&1 || fail "setxkbmap (x11-xkb-utils, which Xvfb needs) is missing"
+setxkbmap us || fail "setxkbmap cannot load a layout"
 
-# The program with the defaults of a first run: no user settings, silent audio.
+# The program with the defaults of a first run: no user settings, audio on SDL's silent driver
+# (prompts take their real time; keys cut them).
 env XDG_CONFIG_HOME="$out/config" HOME="$out" SDL_AUDIODRIVER=dummy \
-  "$exe" --frontend=window >"$out/program.out" 2>"$out/program.err" &
+  "$exe" --frontend=window --seed=7 >"$out/program.out" 2>"$out/program.err" &
 app_pid=$!
 
 win=""
@@ -82,101 +86,115 @@ for _ in $(seq 150); do
   alive "$app_pid" || break
   sleep 0.1
 done
-if [ -z "$win" ]; then
-  echo "FAIL: the program showed no window"
-  cat "$out/program.out" "$out/program.err"
-  exit 1
-fi
+[ -n "$win" ] || { cat "$out/program.out"; fail "the program showed no window"; }
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-xdotool mousemove --window "$win" 200 300
+xdotool mousemove --window "$win" 300 400
+
+# ---- Looking at the window.
+base="$out/base.txt"
+printf 'font %s\nanchor 1 1 FFFFFF 0000FF Projeto ARAUTO - HEXAFALA - v 1.2\n' "$font" >"$base"
+shot() { xwd -silent -id "$win" -out "$out/$1.xwd" && "$check" "$out/$1.xwd" --png "$out/$1.png"; }
+# wait_row NAME ROW REGEX SECONDS: until the row reads as the expression says.
+wait_row() {
+  local name=$1 row=$2 re=$3 until=$((SECONDS + $4))
+  { cat "$base"; echo "match $row $re"; } >"$out/$name.expect"
+  while [ $SECONDS -lt $until ]; do
+    alive "$app_pid" || fail "the program ended early (waiting for: $re)"
+    if shot "$name" && "$check" "$out/$name.xwd" "$out/$name.expect" >"$out/$name.check" 2>&1; then
+      return 0
+    fi
+    sleep 0.3
+  done
+  "$check" "$out/$name.xwd" "$base" --dump >"$out/$name.dump" 2>&1
+  sed -n '/screen as read/,$p' "$out/$name.dump"
+  fail "row $row never read /$re/"
+}
+key() { xdotool key --clearmodifiers --delay 60 "$@"; }
+
+# ---- The question, typed on a Portuguese keyboard.
+wait_row question 23 '^Mergulhe nas suas dúvidas e tecle Enter:$' 30
+setxkbmap pt || fail "setxkbmap cannot load the Portuguese layout"
 sleep 0.3
+key shift+a ccedilla x BackSpace   # A, ç, then an x taken back
+key dead_tilde a o space           # ã by a dead key
+key dead_acute e space             # é by a dead key
+key alt+f                          # a system key: types nothing
+key ISO_Level3_Shift+2             # AltGr+2: @, not Ctrl+Alt+2
+key ISO_Level3_Shift+e             # AltGr+E: €
+setxkbmap us
+sleep 0.3
+wait_row typed 24 '^Ação é @€$' 15
+key Return
 
-# Keys, each with the line the program echoes (row 4 onwards, below the program's hint).
-rows=()
-expect() { rows+=("$1"); }
-key() { xdotool key --clearmodifiers --delay 30 "$@"; }
-key a;                 expect "Tecla: 97 'a'"
-key F1;                expect "Tecla estendida: 0, 59"
-key ctrl+b;            expect "Tecla: 2"
-key alt+f              # a system key: nothing
-key ctrl+alt+f;        expect "Tecla estendida: 0, 33"
-key shift+Insert;      expect "Tecla estendida: 0, 254"
-key Return;            expect "Tecla: 13"
-key ctrl+Return;       expect "Tecla: 10"
-key BackSpace;         expect "Tecla: 8"
-key KP_Home;           expect "Tecla estendida: 0, 71"
-# A character outside the keyboard's layout (xdotool maps a spare key for it for a moment).
-sleep 0.2; xdotool type --delay 200 'é'; sleep 0.3; expect "Tecla: 233 'é'"
-xdotool click 1;       expect "Tecla: 13"
-xdotool click 4;       expect "Tecla estendida: 0, 72"
-xdotool click 5;       expect "Tecla estendida: 0, 80"
-xdotool click 2;       expect "Tecla estendida: 0, 67"
-# A layout with AltGr: AltGr+2 and AltGr+E type only their characters, a dead key composes.
-if command -v setxkbmap >/dev/null 2>&1 && setxkbmap pt 2>/dev/null; then
-  sleep 0.3
-  xdotool key ISO_Level3_Shift+2;  expect "Tecla: 64 '@'"
-  xdotool key ISO_Level3_Shift+e;  expect "Tecla: 128 '€'"
-  xdotool key dead_acute e;        expect "Tecla: 233 'é'"
-  setxkbmap us
-else
-  echo "note: setxkbmap cannot load a Portuguese layout; AltGr not tried"
-fi
+# ---- Eighteen coins: one key code each (extended keys and the wheel give two).
+wait_row casting 24 '^Aperte uma tecla para jogar uma moeda$' 20
+xdotool click 1                    # Enter            1
+xdotool click 4                    # Up (0, 72)       3
+xdotool click 5                    # Down (0, 80)     5
+xdotool click 2                    # F9 (0, 67)       7
+key F1 shift+Insert                # 0, 59; 0, 254   11
+key ctrl+alt+f KP_Home             # 0, 33; 0, 71    15
+key ctrl+b a space                 # 2; 97; 32       18
 
+# ---- The result and the menu.
+wait_row menu 24 '^Qual sua opção \(aperte F1 para ajuda\):$' 60
+final="$out/final.expect"
 {
-  echo "font $font"
-  echo "anchor 1 1 FFFFFF 0000FF Projeto ARAUTO - HEXAFALA - v 1.2"
+  cat "$base"
   echo "blank 1 34 80 000000"
   echo "blank 2 1 80 000000"
-  echo "cells 3 1 FFFFFF 000000 Tecle qualquer coisa: cada tecla mostra os seus códigos. Esc termina."
-  r=4
-  for line in "${rows[@]}"; do
-    echo "cells $r 1 FFFFFF 000000 $line"
-    n=$(printf '%s' "$line" | wc -m)
-    echo "blank $r $((n + 1)) 80 000000"
-    r=$((r + 1))
+  echo "cells 3 1 FFFFFF FF0000 Ação é @€"
+  echo "blank 3 10 80 000000"
+  echo "match 4 ^( {53}Linhas móveis:)?\$"
+  for i in 6 5 4 3 2 1; do
+    echo "match $((11 - i)) ^Linha $i  [23] [23] [23] = [6-9]   (---  ---|--------)"
   done
-  # The caret (the window has the focus) waits at the start of the next row; below, nothing.
-  echo "caret $r 1 FFFFFF 000000"
-  echo "blank $r 2 80 000000"
-  for ((k = r + 1; k <= 25; k++)); do echo "blank $k 1 80 000000"; done
-} >"$out/expect.txt"
-
-# The program echoes at its own pace: look again until the screen matches or time runs out.
+  echo "cells 13 1 FFFFFF 0000FF Hexagrama diagnóstico: "
+  echo "match 13 ^Hexagrama diagnóstico: [0-9]+ - [A-Z]"
+  echo "cells 24 1 FFFFFF FF0000 Qual sua opção (aperte F1 para ajuda): "
+  echo "caret 24 40 FFFFFF 000000"
+  echo "blank 25 1 80 000000"
+} >"$final"
 passed=0
-for attempt in $(seq 20); do
-  sleep 0.3
-  xwd -silent -id "$win" -out "$out/shot.xwd" || continue
-  if "$check" "$out/shot.xwd" "$out/expect.txt" --png "$out/shot.png" >"$out/check.txt" 2>&1; then
+for _ in $(seq 10); do
+  if shot final && "$check" "$out/final.xwd" "$final" --dump >"$out/final.check" 2>&1; then
     passed=1
     break
   fi
+  sleep 0.3
 done
-cat "$out/check.txt"
-echo "screenshot: $out/shot.png (after $attempt look(s))"
-if [ "$passed" != 1 ]; then
-  "$check" "$out/shot.xwd" "$out/expect.txt" --dump >"$out/check-dump.txt" 2>&1
-  sed -n '/screen as read/,$p' "$out/check-dump.txt"
-  echo "FAIL: the window does not show what was typed"
-  exit 1
-fi
+cat "$out/final.check"
+echo "screenshot: $out/final.png"
+[ "$passed" = 1 ] || fail "the window does not show the consultation as expected"
 
-# Esc ends the program normally.
-xdotool key Escape
-for _ in $(seq 100); do
+# Each cast line adds up: three coins (2 or 3) make its value, drawn whole for 7 and 9, broken
+# for 6 and 8, and marked => when it moves (6 and 9).
+sed -n '/screen as read/,$p' "$out/final.check" | sed -n '6,11p' >"$out/lines.txt"
+[ "$(grep -c '^|Linha [1-6]  ' "$out/lines.txt")" = 6 ] || fail "the six cast lines were not read"
+while IFS= read -r l; do
+  read -r a b c v <<<"$(sed -E 's/^\|Linha [1-6]  ([23]) ([23]) ([23]) = ([6-9]).*/\1 \2 \3 \4/' <<<"$l")"
+  [ $((a + b + c)) = "$v" ] || fail "coins do not add up: $l"
+  case $v in
+    7|9) grep -q -- '= [79]   --------' <<<"$l" || fail "line picture: $l" ;;
+    *) grep -q -- '= [68]   ---  ---' <<<"$l" || fail "line picture: $l" ;;
+  esac
+  case $v in
+    6|9) grep -q ' => ' <<<"$l" || fail "moving line not marked: $l" ;;
+    *) grep -q ' => ' <<<"$l" && fail "still line marked as moving: $l" ;;
+  esac
+done <"$out/lines.txt"
+echo "ok   the six lines add up"
+
+# Esc at the menu ends the program (after its closing prompt) with code 0.
+key Escape
+for _ in $(seq 200); do
   alive "$app_pid" || break
   sleep 0.1
 done
-if alive "$app_pid"; then
-  echo "FAIL: the program did not end after Esc"
-  exit 1
-fi
+alive "$app_pid" && fail "the program did not end after Esc"
 wait "$app_pid"
 code=$?
 app_pid=""
-if [ "$code" != 0 ]; then
-  echo "FAIL: the program ended with code $code"
-  cat "$out/program.err"
-  exit 1
-fi
+[ "$code" = 0 ] || fail "the program ended with code $code"
 echo "PASS"
 exit 0

@@ -8,13 +8,18 @@
 //
 // EXPECT.txt, one statement a line ('#' starts a comment):
 //   font PATH                          the font file the window draws with
-//   anchor ROW COL FG BG TEXT          cells whose background colour appears nowhere else: their
-//                                      bounding box gives the cell size and the grid's origin
+//   anchor ROW COL FG BG TEXT          the topmost cells in background BG: the run of BG at the
+//                                      top of their cells gives the cell size and the grid's
+//                                      origin (TEXT is as many cells as the run is long)
 //   cells ROW COL FG BG TEXT           the cells from (ROW, COL) on hold TEXT (UTF-8) in these
 //                                      colours (FG and BG as RRGGBB); ROW and COL are 1-based
 //   blank ROW COL1 COL2 BG             those cells are empty, in colour BG
 //   caret ROW COL FG BG                the cell is empty but for the caret: two full-width
 //                                      lines of FG below the cell's middle
+//   text ROW COL TEXT                  like cells, each cell in the colours it shows (its
+//                                      background, and its farthest colour from that as ink)
+//   match ROW REGEX                    the row as read (trailing blanks dropped; UTF-8) matches
+//                                      the regular expression (ECMAScript, searched)
 // TEXT is the rest of the line after one space. The anchor's cells are checked like 'cells'.
 //
 // Exit status: 0 when every statement holds, 1 when one does not, 2 for a usage or file error.
@@ -29,6 +34,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -302,6 +308,32 @@ double BorderMatch(const Image& img, const Grid& g, int row, int col, uint32_t b
   return total ? static_cast<double>(same) / total : 0;
 }
 
+// The colours a cell shows: its background (the commonest colour of its border) and its ink (the
+// colour farthest from the background; the background itself for an empty cell).
+void CellColours(const Image& img, const Grid& g, int row, int col, uint32_t& fg, uint32_t& bg) {
+  std::map<uint32_t, int> border;
+  const int x0 = g.x0 + (col - 1) * g.cw, y0 = g.y0 + (row - 1) * g.ch;
+  for (int y = 0; y < g.ch; ++y)
+    for (int x = 0; x < g.cw; ++x) {
+      if (y != 0 && y != g.ch - 1 && x != 0 && x != g.cw - 1) continue;
+      if (x0 + x < 0 || y0 + y < 0 || x0 + x >= img.w || y0 + y >= img.h) continue;
+      ++border[img.at(x0 + x, y0 + y)];
+    }
+  bg = 0;
+  int most = -1;
+  for (auto& [colour, n] : border)
+    if (n > most) most = n, bg = colour;
+  fg = bg;
+  double far = 0;
+  for (int y = 0; y < g.ch; ++y)
+    for (int x = 0; x < g.cw; ++x) {
+      if (x0 + x < 0 || y0 + y < 0 || x0 + x >= img.w || y0 + y >= img.h) continue;
+      double d = ColourDistance(img.at(x0 + x, y0 + y), bg);
+      if (d > far) far = d, fg = img.at(x0 + x, y0 + y);
+    }
+  if (far < 48) fg = bg;  // no ink worth reading
+}
+
 std::vector<uint32_t> Candidates() {
   std::vector<uint32_t> c;
   for (uint32_t cp = 0x20; cp < 0x7F; ++cp) c.push_back(cp);
@@ -402,44 +434,102 @@ struct Checker {
     if (!ok) ++failures;
   }
 
-  void Dump(uint32_t fg, uint32_t bg) {
-    int rows = std::min(25, (img.h - grid.y0) / grid.ch);
+  // Reads a cell in the colours it shows.
+  uint32_t Read(int row, int col) {
+    uint32_t fg, bg;
+    CellColours(img, grid, row, col, fg, bg);
+    if (fg == bg) return ' ';
+    double d;
+    return Recognise(row, col, fg, bg, d);
+  }
+
+  // A whole row as read, trailing blanks dropped.
+  std::string ReadRow(int row) {
+    std::string line;
     int cols = std::min(80, (img.w - grid.x0) / grid.cw);
-    for (int r = 1; r <= rows; ++r) {
-      std::string line;
-      for (int c = 1; c <= cols; ++c) {
-        double d;
-        // Each cell is read against its own background: the colour of its top-left pixel.
-        uint32_t cellBg = img.at(grid.x0 + (c - 1) * grid.cw, grid.y0 + (r - 1) * grid.ch);
-        line += Encode(Recognise(r, c, cellBg == bg ? fg : 0xFFFFFF, cellBg, d));
+    for (int c = 1; c <= cols; ++c) line += Encode(Read(row, c));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+  }
+
+  void CheckText(int row, int col, const std::string& text) {
+    std::vector<uint32_t> want = Decode(text);
+    std::string seen;
+    bool ok = true;
+    for (size_t i = 0; i < want.size(); ++i) {
+      int c = col + static_cast<int>(i);
+      uint32_t fg, bg;
+      CellColours(img, grid, row, c, fg, bg);
+      double bestDiff = 0, wantDiff = 0;
+      uint32_t best = ' ';
+      if (fg != bg) {
+        best = Recognise(row, c, fg, bg, bestDiff);
+        wantDiff = Difference(InkOf(img, grid, row, c, fg, bg), glyphs.Get(want[i]));
+      } else if (want[i] != ' ') {
+        wantDiff = 1;
       }
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      std::printf("|%s\n", line.c_str());
+      seen += Encode(best);
+      if (!(wantDiff <= bestDiff + 1e-6 && wantDiff < 0.06)) {
+        ok = false;
+        std::printf("  cell (%d,%d): want '%s' diff %.3f, best '%s' diff %.3f\n", row, c,
+                    Encode(want[i]).c_str(), wantDiff, Encode(best).c_str(), bestDiff);
+      }
     }
+    std::printf("%s row %d col %d: want \"%s\" saw \"%s\"\n", ok ? "ok  " : "FAIL", row, col,
+                text.c_str(), seen.c_str());
+    if (!ok) ++failures;
+  }
+
+  void CheckMatch(int row, const std::string& pattern) {
+    std::string line = ReadRow(row);
+    bool ok = false;
+    try {
+      ok = std::regex_search(line, std::regex(pattern));
+    } catch (const std::regex_error&) {
+      std::printf("  bad regular expression: %s\n", pattern.c_str());
+    }
+    std::printf("%s row %d matches /%s/: \"%s\"\n", ok ? "ok  " : "FAIL", row, pattern.c_str(),
+                line.c_str());
+    if (!ok) ++failures;
+  }
+
+  void Dump() {
+    int rows = std::min(25, (img.h - grid.y0) / grid.ch);
+    for (int r = 1; r <= rows; ++r) std::printf("|%s\n", ReadRow(r).c_str());
   }
 };
 
 bool FindGrid(const Image& img, int row, int col, uint32_t bg, size_t cells, Grid& g,
               std::string& error) {
-  int x0 = img.w, y0 = img.h, x1 = -1, y1 = -1;
-  for (int y = 0; y < img.h; ++y)
-    for (int x = 0; x < img.w; ++x)
-      if (img.at(x, y) == bg) {
-        x0 = std::min(x0, x), x1 = std::max(x1, x);
-        y0 = std::min(y0, y), y1 = std::max(y1, y);
-      }
-  if (x1 < 0) {
+  // The topmost pixel row holding the colour, and its longest run there.
+  int y0 = -1, x0 = 0, width = 0;
+  for (int y = 0; y < img.h && y0 < 0; ++y)
+    for (int x = 0; x < img.w; ++x) {
+      if (img.at(x, y) != bg) continue;
+      y0 = y;
+      int end = x;
+      while (end < img.w && img.at(end, y) == bg) ++end;
+      if (end - x > width) x0 = x, width = end - x;
+      x = end;
+    }
+  if (y0 < 0) {
     error = "the anchor colour appears nowhere in the picture";
     return false;
   }
-  int width = x1 - x0 + 1;
+  // The rows below that are still mostly that colour across the run: the cells' height.
+  int height = 0;
+  for (int y = y0; y < img.h; ++y, ++height) {
+    int n = 0;
+    for (int x = x0; x < x0 + width; ++x) n += img.at(x, y) == bg;
+    if (2 * n < width) break;
+  }
   if (cells == 0 || width % static_cast<int>(cells) != 0) {
     error = "the anchor's width (" + std::to_string(width) + " px) is not a whole number of " +
             std::to_string(cells) + " cells";
     return false;
   }
   g.cw = width / static_cast<int>(cells);
-  g.ch = y1 - y0 + 1;
+  g.ch = height;
   g.x0 = x0 - (col - 1) * g.cw;
   g.y0 = y0 - (row - 1) * g.ch;
   return true;
@@ -519,7 +609,6 @@ int Run(const Image& img, const std::string& fontPath, const std::vector<std::st
   std::string error;
   Checker check{img, Grid{}, Glyphs{}};
   bool gridFound = false;
-  uint32_t anchorFg = 0xFFFFFF, anchorBg = 0;
   for (const std::string& l : lines) {
     std::istringstream s(l);
     std::string verb;
@@ -546,8 +635,6 @@ int Run(const Image& img, const std::string& fontPath, const std::vector<std::st
           return 2;
         }
         gridFound = true;
-        anchorFg = Hex(fg);
-        anchorBg = Hex(bg);
       }
       if (!gridFound) {
         std::fprintf(stderr, "screencheck: the anchor must come first\n");
@@ -563,6 +650,18 @@ int Run(const Image& img, const std::string& fontPath, const std::vector<std::st
         return 2;
       }
       check.CheckBlank(row, c1, c2, Hex(bg));
+    } else if (verb == "text" || verb == "match") {
+      int row, col = 1;
+      s >> row;
+      if (verb == "text") s >> col;
+      std::string rest;
+      if (s.get() == ' ') std::getline(s, rest);
+      if (!s.eof() || !gridFound) {
+        std::fprintf(stderr, "screencheck: bad line (or no anchor yet): %s\n", l.c_str());
+        return 2;
+      }
+      if (verb == "text") check.CheckText(row, col, rest);
+      else check.CheckMatch(row, rest);
     } else if (verb == "caret") {
       int row, col;
       std::string fg, bg;
@@ -579,7 +678,7 @@ int Run(const Image& img, const std::string& fontPath, const std::vector<std::st
   }
   if (dump && gridFound) {
     std::printf("screen as read:\n");
-    check.Dump(anchorFg, anchorBg);
+    check.Dump();
   }
   std::printf("%s: %d statement(s) failed\n", check.failures ? "FAIL" : "PASS", check.failures);
   return check.failures ? 1 : 0;
