@@ -1,0 +1,535 @@
+// Whole consultations on the headless front end with the real voice data: the casting on the
+// screen, the hexagram tables, the menu, the spoken summary and its cut by a key, the texts of
+// D, L and P with the reader program, and saving.
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/casting.h"
+#include "app/consultation.h"
+#include "app/display.h"
+#include "app/explanations.h"
+#include "app/saving.h"
+#include "app/tables.h"
+#include "console/wave_engine.h"
+#include "editor/line_editor.h"
+#include "platform/shell.h"
+#include "speech/config.h"
+#include "speech/diphone.h"
+#include "speech/prompts.h"
+#include "speech/speech.h"
+#include "speech/translator.h"
+#include "tests/fixture.h"
+
+namespace fs = std::filesystem;
+using testing_support::HeadlessTest;
+
+namespace {
+
+std::vector<plat::ShellLaunch> g_launches;
+int RecordLaunch(const plat::ShellLaunch& launch) {
+  g_launches.push_back(launch);
+  plat::headless::LoseForegroundFor(3000);
+  return plat::kShellOpened;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+// A hexagram text in the file form, lines joined with CR LF.
+std::string Text(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
+class ConsultationTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    texts_ = root_ / "textos";
+    fs::create_directories(texts_);
+    fs::create_directories(root_ / "config" / "Arauto");
+    // The voice data of the build; the user's configuration names the fixture texts.
+    setenv("HEXAFALA_DATA", HEXAFALA_BINARY_DIR "/share/hexafala", 1);
+    WriteFile(root_ / "config" / "Arauto" / "Arauto.ini",
+              "[HEXAFALA]\r\nDIRHEXAFALA=C:\\winara\\som\\hexafala\r\nTEXTOHEXAFALA=" +
+                  texts_.string() + "\r\nLEITOR=/bin/true\r\n[TRADUTOR]\r\n"
+                  "DIRLETRAS=C:\\winara\\som\\letras\r\ndirLetras=C:\\winara\\som\\letras\r\n"
+                  "DIRDIFONES=C:\\winara\\som\\difones\r\n[ARAUTO]\r\nTEMPOESPERAPROGVOLTAR=250\r\n");
+    spc::InitConfig();
+    spc::InitTranslator();
+    spc::InitDiphoneSynth();
+    spc::InitSpeech();
+    ed::InitLineEditor();
+    app::InitApplication();
+    g_launches.clear();
+    plat::SetShellStarter(RecordLaunch);
+    oldCwd_ = fs::current_path();
+    fs::current_path(root_);
+  }
+  void TearDown() override {
+    fs::current_path(oldCwd_);
+    plat::ResetShell();
+    HeadlessTest::TearDown();
+  }
+  // Starts the speech layer and the folders as the start-up does, without the opening prompt.
+  void StartQuietly() {
+    app::App().textFolder = texts_.string() + "\\";
+    spc::StartSpeech(0, "C:\\winara\\som\\hexafala");
+  }
+  void Script(const std::vector<std::string>& lines) {
+    for (const auto& l : lines) ASSERT_TRUE(plat::headless::AddScriptLine(l)) << l;
+  }
+  std::vector<std::string> Coins18() { return std::vector<std::string>(18, "type x"); }
+  int RunAll() {
+    return RunProgram([] { app::RunConsultations(); });
+  }
+  // The prompt names played, in order (the base names of the sound files).
+  std::vector<std::string> Played() {
+    std::vector<std::string> out;
+    for (const auto& s : plat::headless::Sounds()) {
+      std::string w = s.what;
+      size_t slash = w.find_last_of('/');
+      if (slash != std::string::npos) w = w.substr(slash + 1);
+      if (w.size() > 4 && w.compare(w.size() - 4, 4, ".wav") == 0) w.resize(w.size() - 4);
+      out.push_back(w);
+    }
+    return out;
+  }
+  bool PlayedPrompt(const std::string& name) {
+    auto p = Played();
+    return std::find(p.begin(), p.end(), name) != p.end();
+  }
+  std::string ScreenRow(int row) {  // 1-based, from the console's buffer, trailing blanks cut
+    std::string r(reinterpret_cast<const char*>(&con::ScreenState().chars[(row - 1) * 80]), 80);
+    return r.substr(0, r.find_last_not_of(' ') + 1);
+  }
+  bool ScreenHas(const std::string& text) {
+    for (int r = 1; r <= 25; ++r)
+      if (ScreenRow(r).find(text) != std::string::npos) return true;
+    return false;
+  }
+  void SetLines(std::vector<int> values) {
+    app::Consultation& c = app::App().c;
+    for (int i = 1; i <= 6; ++i) {
+      c.lines[i] = values[i - 1];
+      for (int k = 3 * i - 2; k <= 3 * i; ++k) c.coins[k] = 2;
+      if (values[i - 1] == 7) c.coins[3 * i] = 3;
+      if (values[i - 1] == 8) c.coins[3 * i - 1] = c.coins[3 * i] = 3;
+      if (values[i - 1] == 9) c.coins[3 * i - 2] = c.coins[3 * i - 1] = c.coins[3 * i] = 3;
+    }
+    c.coinCount = 18;
+    app::ComputeDiagnostic();
+    app::ComputeMovingLines();
+    app::ComputePrognostic();
+  }
+  void WriteHexagram(int n, const std::vector<std::string>& lines) {
+    WriteFile(texts_ / ("ICH" + std::to_string(n) + ".TXT"), Text(lines));
+  }
+  fs::path texts_;
+  fs::path oldCwd_;
+};
+
+TEST_F(ConsultationTest, HexagramsOfKnownLineSets) {
+  con::OpenConsole();
+  struct Case {
+    std::vector<int> lines;
+    int diagnostic, prognostic;
+    app::MovingCase moving;
+  } cases[] = {
+      {{7, 8, 8, 8, 8, 8}, 24, 24, app::NoneMoving},
+      {{6, 6, 6, 6, 6, 6}, 2, 1, app::AllMoving},
+      {{9, 9, 9, 9, 9, 9}, 1, 2, app::AllMoving},
+      {{6, 9, 6, 9, 6, 9}, 64, 63, app::SomeMoving},
+      {{7, 7, 7, 9, 7, 7}, 1, 9, app::SomeMoving},
+  };
+  for (const Case& k : cases) {
+    SetLines(k.lines);
+    const app::Consultation& c = app::App().c;
+    EXPECT_EQ(c.diagnostic, k.diagnostic);
+    EXPECT_EQ(c.prognostic, k.prognostic);
+    EXPECT_EQ(c.movingCase, k.moving);
+  }
+  // Every number 1 to 64 comes from exactly one pair of trigrams.
+  std::vector<int> seen(65, 0);
+  for (uint8_t n : app::kHexagramTable) seen[n] += 1;
+  for (int n = 1; n <= 64; ++n) EXPECT_EQ(seen[n], 1) << n;
+}
+
+TEST_F(ConsultationTest, AWholeConsultationOnTheScreenAndInTheVoice) {
+  Script({"type Vou viajar?", "key Enter"});
+  Script(Coins18());
+  Script({"key F"});
+  EXPECT_EQ(RunAll(), 0);
+  const app::Consultation& c = app::App().c;
+  // The screen as the program waited for the menu choice, from the transcript.
+  auto lines = plat::headless::TranscriptLines();
+  std::vector<std::string> screen;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].size() > 7 && lines[i].compare(lines[i].size() - 7, 7, " screen") == 0)
+      screen.assign(lines.begin() + i + 1, lines.begin() + i + 26);
+  ASSERT_EQ(screen.size(), 25u);
+  auto row = [&](int r) {
+    std::string s = screen[r - 1].substr(1, screen[r - 1].size() - 2);
+    return plat::Utf8ToCp1252(s.substr(0, s.find_last_not_of(' ') + 1));
+  };
+  EXPECT_EQ(row(1), "Projeto ARAUTO - HEXAFALA - v 1.2");
+  EXPECT_EQ(row(3), "Vou viajar?");
+  for (int i = 1; i <= 6; ++i) {
+    std::string expected = "Linha " + std::to_string(i) + "  ";
+    for (int k = 3 * i - 2; k <= 3 * i; ++k) expected += std::to_string(c.coins[k]) + " ";
+    expected += "= " + std::to_string(c.lines[i]) + "   " + app::LinePicture(c.lines[i]);
+    bool moving = c.lines[i] == 6 || c.lines[i] == 9;
+    expected += moving ? " =>" : "   ";
+    expected += std::string(" ") + app::LinePicture(c.changedLines[i]);
+    EXPECT_EQ(row(11 - i).substr(0, expected.size()), expected) << "line " << i;
+    EXPECT_EQ(c.lines[i], c.coins[3 * i - 2] + c.coins[3 * i - 1] + c.coins[3 * i]);
+  }
+  EXPECT_EQ(row(13), "Hexagrama diagn\xF3stico: " + std::to_string(c.diagnostic) + " - " +
+                         app::kHexagramNames[c.diagnostic]);
+  EXPECT_EQ(row(17), "Hexagrama progn\xF3stico: " + std::to_string(c.prognostic) + " - " +
+                         app::kHexagramNames[c.prognostic]);
+  EXPECT_EQ(row(4).substr(53), "Linhas m\xF3veis:");
+  EXPECT_EQ(row(24), "Qual sua op\xE7\xE3o (aperte F1 para ajuda):");
+  // Heard: the opening prompt first, a coin and a line kind, the menu, the closing prompt last.
+  auto played = Played();
+  ASSERT_FALSE(played.empty());
+  EXPECT_EQ(played.front(), "ICINIC");
+  EXPECT_TRUE(PlayedPrompt("ICFORMU"));
+  EXPECT_TRUE(PlayedPrompt("ICMOEDA"));
+  EXPECT_TRUE(PlayedPrompt("iccara") || PlayedPrompt("iccoroa"));
+  EXPECT_TRUE(PlayedPrompt("ICYIN") || PlayedPrompt("ICYANG"));
+  EXPECT_TRUE(PlayedPrompt("ICOPCAO"));
+  EXPECT_EQ(played.back(), "ICFINAL");
+  EXPECT_EQ(lines.back().substr(lines.back().find(' ')), " exit 0");
+}
+
+TEST_F(ConsultationTest, TheSameSeedCastsTheSameLines) {
+  auto run = [&](uint32_t seed) {
+    plat::Options o;
+    o.frontend = "headless";
+    o.hasSeed = true;
+    o.seed = seed;
+    std::string e;
+    EXPECT_TRUE(plat::Init(o, e));
+    wav::InitWaveEngine();
+    spc::InitSpeech();
+    con::InitConsole();
+    app::InitApplication();
+    plat::SetShellStarter(RecordLaunch);
+    Script({"key Enter"});
+    Script(Coins18());
+    Script({"key Esc"});
+    RunAll();
+    std::vector<int> lines(app::App().c.lines + 1, app::App().c.lines + 7);
+    return lines;
+  };
+  auto a = run(11), b = run(11);
+  EXPECT_EQ(a, b);
+  bool differs = false;
+  for (uint32_t s = 12; s < 20 && !differs; ++s) differs = run(s) != a;
+  EXPECT_TRUE(differs);
+}
+
+TEST_F(ConsultationTest, EscDuringTheCastingEndsTheProgramAndTypeAheadTossesTheNextCoins) {
+  // Seven keys typed at once while the coin prompt sounds: the prompts they cut are not heard.
+  Script({"key Enter", "type abcdefg", "key Esc"});
+  EXPECT_EQ(RunAll(), 0);
+  EXPECT_EQ(app::App().c.coinCount, 7);
+  EXPECT_EQ(Played().back(), "ICFINAL");
+  EXPECT_FALSE(PlayedPrompt("ICOPCAO"));
+  // An extended key tosses two coins.
+  plat::Options o;
+  o.frontend = "headless";
+  std::string e;
+  ASSERT_TRUE(plat::Init(o, e));
+  wav::InitWaveEngine();
+  spc::InitSpeech();
+  con::InitConsole();
+  app::InitApplication();
+  plat::SetShellStarter(RecordLaunch);
+  Script({"key Enter", "key Up", "key Esc"});
+  EXPECT_EQ(RunAll(), 0);
+  EXPECT_EQ(app::App().c.coinCount, 2);
+}
+
+TEST_F(ConsultationTest, MenuKeysHelpNewAndEnd) {
+  Script({"type primeira", "key Enter"});
+  Script(Coins18());
+  Script({"key x", "key F1", "key 5", "key n", "key Enter"});
+  Script(Coins18());
+  Script({"key Esc"});
+  EXPECT_EQ(RunAll(), 0);
+  const auto& lines = plat::headless::TranscriptLines();
+  int helps = 0, titlesWithEmptyQuestion = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == "|As opcoes sao:" + std::string(66, ' ') + "|") ++helps;
+    if (lines[i].find("Projeto ARAUTO - HEXAFALA") != std::string::npos && i + 2 < lines.size() &&
+        lines[i + 2] == "|" + std::string(80, ' ') + "|")
+      ++titlesWithEmptyQuestion;
+  }
+  EXPECT_EQ(helps, 3);  // x, F1 and 5 each show the help screen
+  EXPECT_GE(titlesWithEmptyQuestion, 1);  // N starts afresh with an empty question line
+  auto played = Played();
+  EXPECT_EQ(std::count(played.begin(), played.end(), "ICAJUDA"), 3);
+  EXPECT_EQ(std::count(played.begin(), played.end(), "ICINIC"), 1);
+  EXPECT_EQ(std::count(played.begin(), played.end(), "ICMOEDA"), 2);
+}
+
+TEST_F(ConsultationTest, TheSpokenSummaryAndItsCutByAKey) {
+  StartQuietly();
+  con::OpenConsole();
+  SetLines({7, 8, 8, 8, 8, 8});
+  plat::headless::ClearRecords();
+  uint64_t summaryStart = plat::headless::NowMicros();
+  app::ShowTechnicalSummary();
+  EXPECT_EQ(ScreenRow(5).substr(0, 41), "Linha 6  2 3 3 = 8   ---  ---    ---  ---");
+  EXPECT_EQ(ScreenRow(10).substr(0, 41), "Linha 1  2 2 3 = 7   --------    --------");
+  EXPECT_EQ(ScreenRow(13), "Hexagrama diagn\xF3stico: 24 - FU / RETORNO (O PONTO DE TRANSI\xC7\xC3O)");
+  auto played = Played();
+  std::vector<std::string> expectedStart = {"ICJOGADA"};
+  ASSERT_FALSE(played.empty());
+  EXPECT_EQ(played.front(), "ICJOGADA");
+  for (const char* p : {"ICTLIN", "ICDIAG", "ICHEXAG", "ICHEX24", "ICFORM", "ICABAIXO", "ICPER2",
+                        "ICACIMA", "ICPER1", "ICPROG", "ICLINMOV", "ICNENHUM"})
+    EXPECT_TRUE(PlayedPrompt(p)) << p;
+  EXPECT_EQ(played.back(), "ICNENHUM");
+  uint64_t whole = plat::headless::NowMicros() - summaryStart;
+  // The middle of the hexagram's name, the longest prompt of the summary.
+  uint64_t middle = 0;
+  for (const auto& s : plat::headless::Sounds())
+    if (s.what.find("ICHEX24") != std::string::npos && middle == 0)
+      middle = s.startUs - summaryStart + s.durationMs * 500;
+  ASSERT_GT(middle, 0u);
+
+  // A key during the summary silences the rest of it and stays for the menu.
+  plat::headless::ClearRecords();
+  uint64_t start = plat::headless::NowMicros();
+  plat::headless::AddScriptLine("@" + std::to_string((start + middle) / 1000) + " key d");
+  app::ShowHexagrams(true);
+  EXPECT_LT(plat::headless::NowMicros() - start, whole / 2);
+  EXPECT_FALSE(PlayedPrompt("ICLINMOV"));
+  bool cut = false;
+  for (const auto& s : plat::headless::Sounds()) cut |= s.cut;
+  EXPECT_TRUE(cut);
+  ASSERT_TRUE(con::KeyPressed());
+  EXPECT_EQ(con::ReadKey(), 'd');
+}
+
+TEST_F(ConsultationTest, MovingLineListsOnTheScreen) {
+  StartQuietly();
+  con::OpenConsole();
+  SetLines({9, 9, 9, 9, 9, 9});
+  app::ShowHexagrams(false);
+  EXPECT_EQ(ScreenRow(5).substr(57), "Todas: caso especial");
+  EXPECT_EQ(ScreenRow(6).substr(57), "   (hexagrama em movime");  // wraps inside the panel
+  EXPECT_EQ(ScreenRow(7).substr(57), "nto)");
+  con::ClrScr();
+  SetLines({6, 9, 6, 9, 6, 9});
+  app::ShowHexagrams(false);
+  EXPECT_EQ(ScreenRow(5).substr(57), "6 na primeira posicao");
+  EXPECT_EQ(ScreenRow(10).substr(57), "9 na sexta posicao");
+}
+
+TEST_F(ConsultationTest, JudgementAndImageWithTheReader) {
+  StartQuietly();
+  con::OpenConsole();
+  WriteHexagram(24, {"24. Retorno", "livre", "*JULGAMENTO", "", "Primeiro do julgamento, curto.",
+                     "segunda linha", "", "Segundo paragrafo.", "*IMAGEM", "", "A imagem.", "",
+                     "Explica.", "*LINHAS", "Intro", "*1", "", "Nove na primeira posi\xE7\xE3o",
+                     "Texto um.", "", "Mais."});
+  SetLines({7, 8, 8, 8, 8, 8});
+  Script({"key s"});
+  app::ExplainDiagnostic();
+  // Only the first paragraph is on the screen (as it stood when the question waited).
+  std::string shown;
+  for (const auto& l : plat::headless::TranscriptLines()) shown += l + "\n";
+  EXPECT_NE(shown.find("|Primeiro do julgamento, curto."), std::string::npos);
+  EXPECT_NE(shown.find("|segunda linha"), std::string::npos);
+  EXPECT_EQ(shown.find("Segundo paragrafo."), std::string::npos);
+  EXPECT_TRUE(PlayedPrompt("ICJULG"));
+  EXPECT_TRUE(PlayedPrompt("ICIMAG"));
+  EXPECT_TRUE(PlayedPrompt("ICHEX24"));
+  EXPECT_TRUE(PlayedPrompt("ICQUEREX"));
+  // The reader was started on the temporary file and waited for; the file is gone afterwards.
+  ASSERT_EQ(g_launches.size(), 1u);
+  EXPECT_EQ(g_launches[0].args.back(), "$.$$$");
+  EXPECT_FALSE(fs::exists(root_ / "$.$$$"));
+  EXPECT_GE(plat::TickCount(), 3000u);
+}
+
+TEST_F(ConsultationTest, TheReadersFileHoldsTheWholeSections) {
+  StartQuietly();
+  con::OpenConsole();
+  WriteHexagram(1, {"1. Criativo", "livre", "*JULGAMENTO", "", "J1.", "", "J2.", "*IMAGEM", "",
+                    "I1.", "*LINHAS", "Intro", "*T", "", "Quando todas", "Texto T."});
+  WriteHexagram(2, {"2. Receptivo", "*JULGAMENTO", "", "R.", "*IMAGEM", "", "Im.", "*LINHAS"});
+  SetLines({9, 9, 9, 9, 9, 9});
+  // The reader's copy is checked as the reader would see it: the starter reads it.
+  static std::string copy;
+  copy.clear();
+  plat::SetShellStarter([](const plat::ShellLaunch& l) {
+    copy = ReadFile(fs::path(l.folder.empty() ? "." : l.folder) / l.args.back());
+    plat::headless::LoseForegroundFor(500);
+    return plat::kShellOpened;
+  });
+  Script({"key s"});
+  app::ExplainDiagnostic();
+  EXPECT_EQ(copy, Text({"*DIAGNOSTICO", "", "1. Criativo", "", "*JULGAMENTO", "", "J1.", "",
+                        "J2.", "*IMAGEM", "", "I1."}));
+  Script({"key Esc", "key s"});
+  app::ExplainMovingLines();
+  EXPECT_EQ(copy, Text({"*LINHAS M\xD3VEIS", "", "Intro", "", "Quando todas", "Texto T.", ""}));
+  Script({"key S"});
+  app::ExplainPrognostic();
+  EXPECT_EQ(copy, Text({"*PROGN\xD3STICO", "", "2. Receptivo", "", "*JULGAMENTO", "", "R.",
+                        "*IMAGEM", "", "Im."}));
+}
+
+TEST_F(ConsultationTest, MissingAndDamagedTexts) {
+  StartQuietly();
+  con::OpenConsole();
+  SetLines({7, 8, 8, 8, 8, 8});
+  Script({"key n"});
+  app::ExplainDiagnostic();
+  EXPECT_TRUE(ScreenHas("Arquivo de texto n\xE3o encontrado.  Reinstale o programa."));
+  EXPECT_TRUE(PlayedPrompt("ICARQFAL"));
+  EXPECT_TRUE(PlayedPrompt("ICQUEREX"));  // the question is still asked
+  EXPECT_FALSE(ScreenHas("Deseja explica"));  // and erased by the answer N
+
+  WriteHexagram(24, {"24. Retorno", "*JULGAMENTO", "", "J.", "*LINHAS"});
+  plat::headless::ClearRecords();
+  Script({"key n"});
+  app::ExplainDiagnostic();
+  EXPECT_TRUE(ScreenHas("Arquivo de textos ICH24.TXT danificado.  Reinstale o programa"));
+  EXPECT_TRUE(PlayedPrompt("ICARQDAN"));
+  EXPECT_FALSE(PlayedPrompt("ICJULG"));  // nothing is spoken
+  EXPECT_FALSE(fs::exists(root_ / "$.$$$"));
+  // L with no file goes back to the menu at once, without the question.
+  fs::remove(texts_ / "ICH24.TXT");
+  plat::headless::ClearRecords();
+  app::ExplainMovingLines();
+  EXPECT_FALSE(PlayedPrompt("ICQUEREX"));
+}
+
+TEST_F(ConsultationTest, MovingLinesOneByOneWithRepeatAndEsc) {
+  StartQuietly();
+  con::OpenConsole();
+  WriteHexagram(64, {"64. Antes", "*JULGAMENTO", "", "J.", "*IMAGEM", "", "I.", "*LINHAS", "In",
+                     "*1", "", "Seis na primeira posi\xE7\xE3o", "Um.", "*2", "",
+                     "Nove na segunda posi\xE7\xE3o", "Dois.", "*3", "", "H3", "Tres."});
+  SetLines({6, 9, 6, 9, 6, 9});
+  // Up repeats the first line's speech; Esc after the second ends the list without the question.
+  Script({"key Up", "key Enter", "key Esc"});
+  app::ExplainMovingLines();
+  auto played = Played();
+  EXPECT_EQ(std::count(played.begin(), played.end(), "ICPRIMEI"), 2);
+  EXPECT_EQ(std::count(played.begin(), played.end(), "ICSEGUND"), 1);
+  EXPECT_EQ(std::count(played.begin(), played.end(), "ICTERCEI"), 0);
+  EXPECT_FALSE(PlayedPrompt("ICQUEREX"));
+  EXPECT_TRUE(ScreenHas("Seis na primeira posi\xE7\xE3o"));
+  EXPECT_TRUE(ScreenHas("Dois."));
+}
+
+class SavingTest : public ConsultationTest {
+ protected:
+  void SetUp() override {
+    ConsultationTest::SetUp();
+    StartQuietly();
+    con::OpenConsole();
+    plat::headless::SetClock(2024, 3, 5, 10, 0, 0);  // a Tuesday
+    WriteHexagram(24, {"24. Retorno", "livre", "*JULGAMENTO", "", "J.", "*IMAGEM", "", "I.",
+                       "*LINHAS", "Intro", "*1", "", "Nove", "Texto um.", "*2", "", "Seis", "x"});
+    app::App().c.question = "Devo ir?";
+    SetLines({7, 8, 8, 8, 8, 8});
+  }
+  std::string Expected() {
+    return Text({"HEXAFALA - Projeto ARAUTO - v.1.2", "Consulta realizada em 5/3/2024 (Terca)", "",
+                 "Devo ir?", "", "*RESUMO", "",
+                 "Linha 1  2 2 3 = 7   --------    --------",
+                 "Linha 2  2 3 3 = 8   ---  ---    ---  ---",
+                 "Linha 3  2 3 3 = 8   ---  ---    ---  ---",
+                 "Linha 4  2 3 3 = 8   ---  ---    ---  ---",
+                 "Linha 5  2 3 3 = 8   ---  ---    ---  ---",
+                 "Linha 6  2 3 3 = 8   ---  ---    ---  ---", "",
+                 "Hexagrama diagn\xF3stico: 24 - FU / RETORNO (O PONTO DE TRANSI\xC7\xC3O)",
+                 "    Abaixo:  (CHEN,    O INCITAR,   TROV\xC3O)",
+                 "    Acima :  (K'UN,   O RECEPTIVO, TERRA)", "", "Linhas m\xF3veis:", "Nenhuma", "",
+                 "Hexagrama progn\xF3stico: 24 - FU / RETORNO (O PONTO DE TRANSI\xC7\xC3O)",
+                 "    Abaixo:  (CHEN,    O INCITAR,   TROV\xC3O)",
+                 "    Acima :  (K'UN,   O RECEPTIVO, TERRA)", "", "*DIAGNOSTICO", "",
+                 "24. Retorno", "livre", "*JULGAMENTO", "", "J.", "*IMAGEM", "", "I.",
+                 "*LINHAS M\xD3VEIS", "", "Intro", "Nenhuma", "", "Id\xEAntico ao diagn\xF3stico !",
+                 ""});
+  }
+  void Save(const std::vector<std::string>& keys) {
+    Script(keys);
+    app::SaveConsultation();
+  }
+};
+
+TEST_F(SavingTest, NewAppendedTwiceReplacedAndGivenUp) {
+  Save({"type salvo.txt", "key Enter"});
+  EXPECT_EQ(ReadFile(root_ / "salvo.txt"), Expected());
+  EXPECT_TRUE(ScreenHas("OK"));
+  EXPECT_TRUE(PlayedPrompt("ICOK"));
+
+  Save({"type salvo.txt", "key Enter", "key a"});
+  Save({"type salvo.txt", "key Enter", "key x", "key A"});  // another key asks again
+  EXPECT_EQ(ReadFile(root_ / "salvo.txt"), Expected() + Expected() + Expected());
+
+  Save({"type salvo.txt", "key Enter", "key r"});
+  EXPECT_EQ(ReadFile(root_ / "salvo.txt"), Expected());
+
+  plat::headless::ClearRecords();
+  Save({"type salvo.txt", "key Enter", "key Esc"});
+  EXPECT_EQ(ReadFile(root_ / "salvo.txt"), Expected());
+  EXPECT_TRUE(PlayedPrompt("ICDESIS"));
+  Save({"key Enter"});  // an empty name
+  EXPECT_TRUE(ScreenHas("Desistiu..."));
+  EXPECT_EQ(ReadFile(root_ / "salvo.txt"), Expected());
+}
+
+TEST_F(SavingTest, AFileThatCannotBeWrittenIsADiskErrorAndTheProgramGoesOn) {
+  for (const char* name : {"nao/existe/salvo.txt", "/proc/salvo.txt"}) {
+    plat::headless::ClearRecords();
+    Save({std::string("type ") + name, "key Enter"});
+    EXPECT_TRUE(ScreenHas("Erro de escrita no disco. Grava\xE7\xE3o cancelada")) << name;
+    EXPECT_TRUE(PlayedPrompt("ICERRDSK")) << name;
+    EXPECT_FALSE(PlayedPrompt("ICOK")) << name;
+  }
+  // A missing hexagram text stops the save; what was written stays.
+  fs::remove(texts_ / "ICH24.TXT");
+  Save({"type parcial.txt", "key Enter"});
+  std::string saved = ReadFile(root_ / "parcial.txt");
+  EXPECT_EQ(saved.substr(0, 35), "HEXAFALA - Projeto ARAUTO - v.1.2\r\n");
+  EXPECT_NE(saved.find("*RESUMO"), std::string::npos);
+  EXPECT_TRUE(ScreenHas("Arquivo de texto n\xE3o encontrado."));
+}
+
+TEST_F(ConsultationTest, ATemporaryFileThatIsASymbolicLinkIsNeverFollowed) {
+  StartQuietly();
+  con::OpenConsole();
+  WriteHexagram(24, {"24. Retorno", "*JULGAMENTO", "", "J.", "*IMAGEM", "", "I.", "*LINHAS"});
+  SetLines({7, 8, 8, 8, 8, 8});
+  WriteFile(root_ / "alvo.txt", "intacto");
+  fs::create_symlink(root_ / "alvo.txt", root_ / "$.$$$");
+  Script({"key s"});
+  app::ExplainDiagnostic();
+  EXPECT_EQ(ReadFile(root_ / "alvo.txt"), "intacto");
+  EXPECT_TRUE(ScreenHas("Erro ao"));
+  EXPECT_TRUE(g_launches.empty());
+}
+
+}  // namespace
