@@ -45,6 +45,7 @@ std::vector<uint8_t> LongSound(uint32_t seconds) {
 
 struct Stats {
   std::vector<double> ms;
+  int unmeasured = 0;  // cuts where the key came before the sound reached the device
   void Add(double v) { ms.push_back(v); }
   double At(double q) const {
     std::vector<double> v = ms;
@@ -57,8 +58,10 @@ struct Stats {
       std::printf("%-34s no cuts measured\n", name);
       return;
     }
-    std::printf("%-34s n=%3zu  min %6.2f  p50 %6.2f  p95 %6.2f  max %6.2f ms\n", name, ms.size(),
+    std::printf("%-34s n=%3zu  min %6.2f  p50 %6.2f  p95 %6.2f  max %6.2f ms", name, ms.size(),
                 At(0), At(0.5), At(0.95), At(1));
+    if (unmeasured) std::printf("  (%d not measured)", unmeasured);
+    std::printf("\n");
   }
 };
 
@@ -95,6 +98,7 @@ void Headless(int cuts, uint32_t seconds, uint32_t maxDelayMs, Stats& out) {
     while (wav::IsWavePlaying()) plat::WaitMessage();
     uint64_t silentUs = plat::headless::LastResetUs();
     if (silentUs >= keyUs) out.Add(static_cast<double>(silentUs - keyUs) / 1000.0);
+    else ++out.unmeasured;
     DrainKeys();
   }
   plat::Shutdown();
@@ -141,6 +145,8 @@ bool Real(int cuts, uint32_t seconds, uint32_t maxDelayMs, Stats& out, Stats& so
     if (t.soundEndUs >= keyUs && t.lastResetUs >= keyUs) {
       out.Add(static_cast<double>(t.soundEndUs - keyUs) / 1000.0);
       software.Add(static_cast<double>(t.lastResetUs - keyUs) / 1000.0);
+    } else {
+      ++out.unmeasured;
     }
     DrainKeys();
   }
