@@ -65,7 +65,8 @@ Headless* g_active = nullptr;
 
 class Headless : public Frontend {
  public:
-  explicit Headless(const Options& options) : options_(options) {
+  explicit Headless(const Options& options)
+      : options_(options), record_(options.script.empty()) {
     for (auto& c : cells_) c = headless::Cell{' ', 0xC0C0C0, 0};
     devices_ = {"Headless audio"};
     g_active = this;
@@ -573,7 +574,8 @@ class Headless : public Frontend {
     h->flags |= 16;  // queued
     headless::PlayedBlock rec;
     rec.format = format_;
-    rec.data.assign(h->data, h->data + h->length);
+    if (record_) rec.data.assign(h->data, h->data + h->length);
+    rec.length = h->length;
     played_.push_back(std::move(rec));
     if (audioQueue_.empty()) headStartUs_ = now_;
     audioQueue_.push_back(QueuedBlock{h, played_.size() - 1});
@@ -613,6 +615,20 @@ class Headless : public Frontend {
     QueuePush(m);
     int s = blockSound_[b.record];
     SoundRecordBlock(s, rec);
+    if (!record_ && audioQueue_.empty() && currentSound_ < 0) ForgetFinishedSounds();
+  }
+
+  // A scripted run keeps no records for inspection: once nothing sounds, the bookkeeping of the
+  // sounds already written to the transcript is dropped, so a long run does not grow.
+  void ForgetFinishedSounds() {
+    for (size_t i = 0; i < soundOutstanding_.size(); ++i)
+      if (soundOutstanding_[i] != 0) return;
+    played_.clear();
+    blockSound_.clear();
+    sounds_.clear();
+    soundOutstanding_.clear();
+    soundWritten_.clear();
+    playedUs_.clear();
   }
 
   int WaveReset() override {
@@ -661,7 +677,7 @@ class Headless : public Frontend {
                    std::max(1, rec.format.bits / 8);
     if (bps) playedUs_[s] += static_cast<uint64_t>(rec.playedBytes) * 1000000 / bps;
     r.playedMs = static_cast<uint32_t>(playedUs_[s] / 1000);
-    if (rec.reset && rec.playedBytes < rec.data.size()) r.cut = true;
+    if (rec.reset && rec.playedBytes < rec.length) r.cut = true;
     if (--soundOutstanding_[s] == 0) {
       if (r.durationMs == 0 && !r.cut) r.durationMs = r.playedMs;
       WriteSound(s);
@@ -708,7 +724,7 @@ class Headless : public Frontend {
   }
 
   void Log(const std::string& line) {
-    lines_.push_back(line);
+    if (record_) lines_.push_back(line);
     if (transcript_) {
       std::fputs(line.c_str(), transcript_);
       std::fputc('\n', transcript_);
@@ -730,6 +746,9 @@ class Headless : public Frontend {
 
   // State reachable from the test interface.
   Options options_;
+  // Tests (no script file) keep every block and transcript line for inspection; scripted runs
+  // write the transcript and keep nothing.
+  bool record_ = true;
   uint64_t now_ = 0;
   uint64_t baseMs_ = static_cast<uint64_t>(DaysFromCivil(2026, 1, 5)) * 86400000 + 9 * 3600000;
   std::deque<ScriptLine> untimed_;

@@ -76,7 +76,8 @@ void SetWaveDevices(const std::vector<std::string>& names);  // empty: no device
 struct PlayedBlock {
   uint64_t startUs = 0, endUs = 0;
   WaveFormat format;
-  std::vector<uint8_t> data;  // every byte handed over
+  std::vector<uint8_t> data;  // every byte handed over (kept when no script file is used)
+  uint32_t length = 0;
   uint32_t playedBytes = 0;   // bytes that sounded before the block ended or was reset
   bool reset = false;
 };
@@ -100,7 +101,8 @@ const std::vector<LoopRecord>& LoopSounds();
 int WaveOpenCount();
 void ClearRecords();
 
-// ---- The transcript (also written to --transcript=FILE).
+// ---- The transcript (also written to --transcript=FILE; kept in memory only when the run has
+// no script file, as in tests).
 const std::vector<std::string>& TranscriptLines();
 
 }  // namespace plat::headless

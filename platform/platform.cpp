@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -238,6 +239,13 @@ int WaveOutUnprepare(WaveHeader* h) {
   return core().frontend ? core().frontend->WaveUnprepare(h) : MMSYSERR_INVALHANDLE;
 }
 int WaveOutWrite(WaveHeader* h) {
+  // For whole-process measurements: the moment the first sound reaches the device.
+  static bool marked = false;
+  if (!marked && std::getenv("HEXAFALA_MARK_FIRST_SOUND")) {
+    marked = true;
+    std::fputs("first-sound\n", stderr);
+    std::fflush(stderr);
+  }
   return core().frontend ? core().frontend->WaveWrite(h) : MMSYSERR_INVALHANDLE;
 }
 int WaveOutReset() { return core().frontend ? core().frontend->WaveReset() : MMSYSERR_INVALHANDLE; }
