@@ -2,8 +2,8 @@
 //
 //     voice_render --units=FILE --out=FOLDER [--name=REDIRER2]
 //
-// A copy of the list is kept beside the database (FOLDER/.NAME.units); when it equals the list
-// given and both files are there, nothing is rendered again.
+// A copy of the list, with a fingerprint of this program, is kept beside the database
+// (FOLDER/.NAME.units); when it matches and both files are there, nothing is rendered again.
 //
 // FILE lists the unit names, one per line (the first word of the line; "#" starts a comment), as
 // the synthesizer asks for them: "$" followed by the symbols of data/voice/ALFABETO.txt upper-cased,
@@ -265,11 +265,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string listText{std::istreambuf_iterator<char>(list), {}};
+  // A renderer built from other code renders again, even for the same list.
+  uint64_t fingerprint = 1469598103934665603ull;
+  {
+    std::ifstream self("/proc/self/exe", std::ios::binary);
+    for (std::istreambuf_iterator<char> it(self), end; it != end; ++it) {
+      fingerprint = (fingerprint ^ static_cast<uint8_t>(*it)) * 1099511628211ull;
+    }
+  }
+  const std::string keptText = "# renderer " + std::to_string(fingerprint) + "\n" + listText;
   const std::string base = outFolder + "/" + baseName;
   const std::string keptList = outFolder + "/." + baseName + ".units";
   {
     std::ifstream kept(keptList, std::ios::binary), ind(base + ".IND"), dif(base + ".DIF");
-    if (kept && ind && dif && std::string(std::istreambuf_iterator<char>(kept), {}) == listText) {
+    if (kept && ind && dif && std::string(std::istreambuf_iterator<char>(kept), {}) == keptText) {
       std::cout << "voice_render: " << base << " is up to date\n";
       return 0;
     }
@@ -362,7 +371,7 @@ int main(int argc, char** argv) {
     std::cerr << "voice_render: cannot write " << base << ".IND/.DIF\n";
     return 1;
   }
-  write(keptList, std::vector<uint8_t>(listText.begin(), listText.end()));
+  write(keptList, std::vector<uint8_t>(keptText.begin(), keptText.end()));
   std::cout << "voice_render: " << units.size() << " units, " << data.size() << " samples ("
             << data.size() * 1000 / kOutRate / 1000.0 << " s) in " << base << ".IND/.DIF";
   if (failures) std::cout << "; " << failures << " left out";
