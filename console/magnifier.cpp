@@ -1,6 +1,10 @@
 // The magnifier's settings (see magnifier.h).
 #include "console/magnifier.h"
 
+#include <algorithm>
+
+#include "console/console.h"
+
 namespace con {
 
 namespace {
@@ -27,6 +31,42 @@ void CreateMagnifierFont(int row, int factor) {
   magnifier.row = row;
   magnifier.factor = factor;
   magnifier.windowStart = 1;
+  const Screen& s = ScreenState();
+  magnifier.font = s.font;
+  int cw = s.metrics.cellWidth, ch = s.metrics.cellHeight;
+  magnifier.font.height = (s.font.height > 0 ? s.font.height : ch) * factor;
+  magnifier.font.width = (s.font.width > 0 ? s.font.width : cw) * factor;
+}
+
+void DrawMagnifiedLine(const std::string& text, int cursor) {
+  Magnifier& m = magnifier;
+  if (m.factor <= 0) return;
+  cursor = std::max(cursor, 1);
+  if (cursor - 1 < m.windowStart) m.windowStart = cursor - 1;
+  if (m.windowStart < 1) m.windowStart = 1;
+  int width = 80 / m.factor;
+  if (cursor > m.windowStart + width) m.windowStart = cursor - width;
+  std::string visible;
+  if (m.windowStart - 1 < static_cast<int>(text.size()))
+    visible = text.substr(m.windowStart - 1, width);
+  int k = cursor - m.windowStart + 1;
+  std::string before = k > 2 ? visible.substr(0, std::min<size_t>(k - 2, visible.size())) : "";
+  std::string marked =
+      (k > 1 && k - 2 < static_cast<int>(visible.size())) ? visible.substr(k - 2, 1) : "";
+  std::string padded = visible + std::string(80, ' ');
+  std::string after = padded.substr(std::min<size_t>(k - 1, padded.size()), width);
+  const Screen& s = ScreenState();
+  int cw = s.metrics.cellWidth * m.factor;
+  int y = (m.row - 1) * s.metrics.cellHeight;
+  uint32_t bg = IndexColour(m.backgroundColour);
+  plat::BeginDraw();
+  if (!before.empty()) plat::DrawText(0, y, before, m.font, IndexColour(m.textColour), bg);
+  if (!marked.empty())
+    plat::DrawText(static_cast<int>(before.size()) * cw, y, marked, m.font,
+                   IndexColour(m.cursorColour), bg);
+  plat::DrawText(static_cast<int>(before.size() + marked.size()) * cw, y, after, m.font,
+                 IndexColour(m.textColour), bg);
+  plat::EndDraw();
 }
 
 }  // namespace con

@@ -1,10 +1,14 @@
 // The low-vision magnifier: the line being edited drawn in enlarged letters across the top of the
 // console window, in its own colours, with the character before the cursor in a third colour.
 //
-// The speech start-up switches it on from the user's low-vision settings. For now this module
-// only records those settings; drawing the magnified line comes with the magnifier's drawing code,
-// which reads them from MagnifierState().
+// The speech start-up switches it on from the user's low-vision settings; the line editor and the
+// screen review draw their line through DrawMagnifiedLine. The magnified line is drawn over the
+// console's pixels only: the next repaint of the console (InvalidateConsole) removes it.
 #pragma once
+
+#include <string>
+
+#include "platform/platform.h"
 
 namespace con {
 
@@ -15,6 +19,7 @@ struct Magnifier {
   int backgroundColour = 6;
   int cursorColour = 3;
   int windowStart = 1;  // 1-based position in the edited text of the first character shown
+  plat::FontSpec font;  // the console font scaled by the factor
 };
 
 Magnifier& MagnifierState();
@@ -26,8 +31,12 @@ void InitMagnifier();
 void SetMagnifierColours(int text, int background, int cursor);
 
 // Switches the magnifier on with the given factor on the given row (window start 1), or off with
-// factor 0 (nothing else changes then). Records the settings only: the magnified font is made by
-// the drawing code from the console font and this factor.
+// factor 0 (nothing else changes then). The magnified font is the console font scaled by the
+// factor; the console must be open.
 void CreateMagnifierFont(int row, int factor);
+
+// Draws the visible part of text, the character before the 1-based editing position `cursor`
+// marked in the cursor colour; nothing while the magnifier is off.
+void DrawMagnifiedLine(const std::string& text, int cursor);
 
 }  // namespace con

@@ -5,6 +5,8 @@
 // blank in. Positions are 1-based; the cursor runs from 1 to maxLength + 1.
 #include "editor/line_editor.h"
 
+#include "console/magnifier.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -514,7 +516,10 @@ int WidthAtCursor(int x) { return WindowWidth() - x - 1; }
 
 EditorSetup& EditorState() { return setup; }
 
-void InitLineEditor() { setup = EditorSetup{}; }
+void InitLineEditor() {
+  setup = EditorSetup{};
+  setup.drawMagnifiedLine = con::DrawMagnifiedLine;
+}
 
 void SetMagnifiedLineDrawer(MagnifiedLineDrawer drawer) { setup.drawMagnifiedLine = drawer; }
 
