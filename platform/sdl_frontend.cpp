@@ -351,6 +351,17 @@ class SdlFrontend : public Frontend {
       return false;
     }
     videoReady_ = true;
+    // Without a display SDL falls back to drivers that draw nowhere: a window nobody can see is
+    // no use, unless one of them was asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!mod.video[0] && !(asked && *asked) && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+      error = "no display is available for the console window (SDL found none to open). Run it "
+              "on a desktop, or use the headless front end: hexafala --frontend=headless "
+              "--script=KEYS --transcript=OUT";
+      return false;
+    }
     if (!Module().exitHookInstalled) {
       Module().exitHookInstalled = true;
       std::atexit([] { Module().exiting = true; });
