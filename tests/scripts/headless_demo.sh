@@ -4,28 +4,45 @@
 set -euo pipefail
 exe="$1"; bin="$3"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-cat > "$work/keys.txt" <<'KEYS'
-# typed when the program waits for a key
-type aé
-key F1
-key ctrl+alt+F
-@5000 key Up
-wait 6000
-key Esc
-KEYS
+{
+  echo "# the question, typed when the program waits for it"
+  echo "type Devo mudar de emprego?"
+  echo "key Enter"
+  for i in $(seq 18); do echo "type x"; done
+  echo "key r"
+  echo "key g"
+  echo "type $work/salvo.txt"
+  echo "key Enter"
+  echo "key f"
+} > "$work/keys.txt"
 "$exe" --frontend=headless --script="$work/keys.txt" --transcript="$work/out.txt" --seed=7
 t="$work/out.txt"
-fail() { echo "FAIL: $*"; cat "$t"; exit 1; }
+fail() { echo "FAIL: $*"; grep -v '^|  *|$' "$t" | tail -80; exit 1; }
 grep -q '^|Projeto ARAUTO - HEXAFALA - v 1.2 ' "$t" || fail "title line"
-grep -q "^|Tecla: 97 'a' " "$t" || fail "a echoed"
-grep -q "^|Tecla: 233 'é' " "$t" || fail "é echoed as Windows-1252 233, shown in UTF-8"
-grep -q '^|Tecla estendida: 0, 59 ' "$t" || fail "F1"
-grep -q '^|Tecla estendida: 0, 33 ' "$t" || fail "Ctrl+Alt+F"
-grep -q '^|Tecla estendida: 0, 72 ' "$t" || fail "the timed Up"
+grep -q '^|Devo mudar de emprego? ' "$t" || fail "question on row 3"
+[ "$(grep -c '^|Linha [1-6]  [23] [23] [23] = [6-9]   ' "$t")" -ge 6 ] || fail "six cast lines"
+grep -q '^|Hexagrama diagnóstico: [0-9]* - ' "$t" || fail "diagnostic hexagram"
+grep -q '^[0-9]* sound winara/som/hexafala/ICINIC.wav [0-9]*$' "$t" || fail "opening prompt"
+grep -q '^[0-9]* sound winara/som/hexafala/ICJOGADA.wav ' "$t" || fail "spoken summary"
+[ "$(grep -c '^HEXAFALA - Projeto ARAUTO - v.1.2' "$work/salvo.txt")" = 1 ] || fail "saved file"
+grep -q $'\r$' "$work/salvo.txt" || fail "CR LF in the saved file"
 [ "$(tail -1 "$t")" = "$(grep -E '^[0-9]+ exit 0$' "$t" | tail -1)" ] || fail "last line is the exit"
 # Every screen dump is 25 rows of 80 characters between bars.
-awk '/^[0-9]+ screen$/ {n=25; next} n>0 { if ($0 !~ /^\|.*\|$/) bad=1; n--; } END {exit bad}' "$t" \
-  || fail "screen rows"
+awk '/^[0-9]+ screen$/ {n=25; next} n>0 {print; n--}' "$t" > "$work/rows.txt"
+[ -s "$work/rows.txt" ] || fail "no screen dumps"
+while IFS= read -r row; do
+  [ "$(printf '%s' "$row" | LC_ALL=C.UTF-8 wc -m)" = 82 ] && [ "${row:0:1}" = "|" ] || fail "screen row: $row"
+done < "$work/rows.txt"
+# The same seed gives the same run.
+rm -f "$work/salvo.txt"
+"$exe" --frontend=headless --script="$work/keys.txt" --transcript="$work/again.txt" --seed=7
+# A timed key cuts the opening prompt; the rest of the script is unchanged.
+{ echo "@500 key Space"; cat "$work/keys.txt"; } > "$work/cut.txt"
+rm -f "$work/salvo.txt"
+"$exe" --frontend=headless --script="$work/cut.txt" --transcript="$work/cut-out.txt" --seed=7
+grep -Eq '^[0-9]+ sound winara/som/hexafala/ICINIC.wav [0-9]+ cut [0-9]+$' "$work/cut-out.txt" \
+  || fail "a timed key cuts the opening prompt"
+cmp -s <(grep -v ' sound ' "$t") <(grep -v ' sound ' "$work/again.txt") || fail "same seed, same screens"
 # A script that runs out ends the program as if the window had been closed.
 printf 'type x\n' > "$work/short.txt"
 "$exe" --frontend=headless --script="$work/short.txt" --transcript="$work/short-out.txt"
@@ -36,4 +53,4 @@ grep -q 'unknown front end' "$work/err" || fail "front end message"
 printf 'key NoSuchKey\n' > "$work/bad.txt"
 if "$exe" --frontend=headless --script="$work/bad.txt" 2>"$work/err"; then fail "bad script accepted"; fi
 grep -q 'bad.txt:1' "$work/err" || fail "script message"
-echo "headless demo: ok"
+echo "headless consultation: ok"
