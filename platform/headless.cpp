@@ -690,7 +690,11 @@ class Headless : public Frontend {
     soundWritten_[s] = true;
     const headless::SoundRecord& r = sounds_[s];
     uint64_t start = r.startUs == kNever ? now_ : r.startUs;
-    std::string line = std::to_string(start / 1000) + " sound " + r.what + " " +
+    // The transcript names only files, click, beep, tone, synth and image; other labels (the
+    // joined number words) stay in the records for tests and are written as the image they are.
+    std::string what = r.what;
+    if (what.compare(0, 6, "words ") == 0) what = "image";
+    std::string line = std::to_string(start / 1000) + " sound " + what + " " +
                        std::to_string(r.durationMs);
     if (r.cut) line += " cut " + std::to_string(r.playedMs);
     Log(line);
