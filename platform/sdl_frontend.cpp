@@ -344,6 +344,11 @@ class SdlFrontend : public Frontend {
     if (mod.audio[0]) SDL_SetHint(SDL_HINT_AUDIODRIVER, mod.audio);
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // An 80 x 25 text screen needs no graphics acceleration, and bringing up OpenGL (a software
+    // one on many machines) costs the user several hundred milliseconds before the first word is
+    // heard. The environment can still ask for another renderer.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       error = std::string("no display is available for the console window (") + SDL_GetError() +
               "). Run it on a desktop, or use the headless front end: hexafala "
