@@ -7,6 +7,10 @@
 #include "app/explanations.h"
 #include "app/saving.h"
 #include "console/console.h"
+#include "console/wave_engine.h"
+#include "editor/line_editor.h"
+#include "speech/diphone.h"
+#include "speech/translator.h"
 #include "platform/platform.h"
 #include "speech/config.h"
 #include "speech/prompts.h"
@@ -28,6 +32,22 @@ void InitApplication() {
   g_app.newConsultation = false;
   g_app.outputFile.failed = false;
   g_app.random.seed(0);
+}
+
+void InitModules() {
+  wav::InitWaveEngine();
+  spc::InitConfig();
+  spc::InitTranslator();
+  spc::InitDiphoneSynth();
+  spc::InitSpeech();
+  con::InitConsole();
+  ed::InitLineEditor();
+  InitApplication();
+}
+
+std::string PromptFolderSetting() {
+  std::string folder = spc::ReadConfigString("HEXAFALA", "DIRHEXAFALA");
+  return folder.empty() ? "\\winara\\som\\hexafala" : folder;
 }
 
 void Write(const std::string& text) { con::Out() << text << std::flush; }
@@ -61,8 +81,7 @@ void StartApplication() {
   g_app.random.seed(plat::RandomSeed());
   g_app.c.question.clear();
   ShowTitle();
-  g_app.promptFolder = spc::ReadConfigString("HEXAFALA", "DIRHEXAFALA");
-  if (g_app.promptFolder.empty()) g_app.promptFolder = "\\winara\\som\\hexafala";
+  g_app.promptFolder = PromptFolderSetting();
   spc::StartSpeech(0, g_app.promptFolder);
   g_app.textFolder = spc::ReadConfigString("HEXAFALA", "TEXTOHEXAFALA");
   if (g_app.textFolder.empty()) g_app.textFolder = "\\winara\\hexafala";

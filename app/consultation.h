@@ -54,6 +54,11 @@ struct Application {
 
 Application& App();
 void InitApplication();
+// Module start of the whole runtime, in the order it needs: the sound engine, the speech layer,
+// the console and its editor, then the application's own state.
+void InitModules();
+// The folder of the program's prompts: HEXAFALA/DIRHEXAFALA, or its default.
+std::string PromptFolderSetting();
 
 // Background colours of the screens.
 constexpr uint8_t kPlain = 0, kTitle = 1, kAsk = 4, kFileName = 5;

@@ -33,16 +33,8 @@ int main(int argc, char** argv) {
   }
   int code = 0;
   try {
-    wav::InitWaveEngine();
-    spc::InitConfig();
-    spc::InitTranslator();
-    spc::InitDiphoneSynth();
-    spc::InitSpeech();
-    con::InitConsole();
-    ed::InitLineEditor();
-    app::InitApplication();
-    std::string folder = spc::ReadConfigString("HEXAFALA", "DIRHEXAFALA");
-    if (folder.empty()) folder = "\\winara\\som\\hexafala";
+    app::InitModules();
+    std::string folder = app::PromptFolderSetting();
     // The file name comes from the command line: a Linux path.
     std::string file = plat::Utf8ToCp1252(args[0]);
     bool loaded = app::LoadReaderFile(file);

@@ -53,16 +53,7 @@ int main(int argc, char** argv) {
   if (plat::IsHeadless()) plat::SetShellStarter(HeadlessStarter);
   int code = 0;
   try {
-    // Module start, in the order the runtime needs: the sound engine, the speech layer, the
-    // console; then the consultation.
-    wav::InitWaveEngine();
-    spc::InitConfig();
-    spc::InitTranslator();
-    spc::InitDiphoneSynth();
-    spc::InitSpeech();
-    con::InitConsole();
-    ed::InitLineEditor();
-    app::InitApplication();
+    app::InitModules();
     app::RunConsultations();
   } catch (const plat::ProgramExit& e) {
     code = e.code;

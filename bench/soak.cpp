@@ -14,16 +14,9 @@
 #include <sstream>
 #include <string>
 
-namespace {
+#include "bench/exe_dir.h"
 
-std::string Here() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  buf[n] = 0;
-  std::string p(buf);
-  return p.substr(0, p.find_last_of('/'));
-}
+namespace {
 
 void WriteScript(const std::string& path, int consultations, const std::string& saveFile,
                  unsigned seed) {
@@ -109,7 +102,7 @@ int main(int argc, char** argv) {
   int n = 1000;
   for (int i = 1; i < argc; ++i)
     if (!std::strncmp(argv[i], "--consultations=", 16)) n = std::atoi(argv[i] + 16);
-  std::string exe = Here() + "/hexafala";
+  std::string exe = ExecutableFolder() + "/hexafala";
   std::string dir = "/tmp/hexafala-soak-" + std::to_string(getpid());
   std::string mk = "mkdir -p " + dir;
   if (std::system(mk.c_str()) != 0) return 1;

@@ -12,18 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "bench/exe_dir.h"
 #include <vector>
 
 namespace {
-
-std::string Here() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  buf[n] = 0;
-  std::string p(buf);
-  return p.substr(0, p.find_last_of('/'));
-}
 
 // Milliseconds until the program reports its first sound; negative when it never does.
 double OneRun(const std::string& exe, bool window, const std::string& script) {
@@ -75,7 +68,7 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--window")) window = true;
     else if (!std::strncmp(argv[i], "--runs=", 7)) runs = std::atoi(argv[i] + 7);
   }
-  std::string exe = Here() + "/hexafala";
+  std::string exe = ExecutableFolder() + "/hexafala";
   std::string script = "/tmp/hexafala-startup-script.txt";
   FILE* f = std::fopen(script.c_str(), "w");
   if (f) {
