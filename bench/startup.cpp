@@ -1,6 +1,8 @@
 // Whole-process start-up time: from starting the program until the first sample of its opening
 // prompt reaches the audio device, over repeated runs. Headless by default; with --window the
 // real window is used (needs a display and an audio device, e.g. Xvfb and SDL's dummy driver).
+// Start Xvfb with -noreset: by default it rebuilds itself each time its last client leaves,
+// which a desktop never does, and every run would then wait for that.
 //   bench_startup [--window] [--runs=N]
 #include <fcntl.h>
 #include <sys/wait.h>

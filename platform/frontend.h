@@ -70,6 +70,10 @@ struct Frontend {
 // The message queue, shared by the front ends.
 bool QueueEmpty();
 void QueuePush(const Message& m);
+// For whole-process measurements: with HEXAFALA_MARK_FIRST_SOUND set, writes "first-sound" to
+// the standard error the first time a front end hands a sample of sound to its device. Safe from
+// an audio thread.
+void MarkFirstSound();
 // Key state set by the front end for messages it delivers directly (mouse buttons).
 void SetKeyState(uint8_t state);
 uint8_t CurrentKeyState();

@@ -572,6 +572,7 @@ class Headless : public Frontend {
     if (!open_) return MMSYSERR_INVALHANDLE;
     if (!(h->flags & 2)) return WAVERR_UNPREPARED;
     h->flags |= 16;  // queued
+    MarkFirstSound();  // the virtual device takes it at once
     headless::PlayedBlock rec;
     rec.format = format_;
     if (record_) rec.data.assign(h->data, h->data + h->length);

@@ -2,6 +2,7 @@
 // conversions between Windows-1252 and UTF-8.
 #include "platform/platform.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -239,14 +240,14 @@ int WaveOutUnprepare(WaveHeader* h) {
   return core().frontend ? core().frontend->WaveUnprepare(h) : MMSYSERR_INVALHANDLE;
 }
 int WaveOutWrite(WaveHeader* h) {
-  // For whole-process measurements: the moment the first sound reaches the device.
-  static bool marked = false;
-  if (!marked && std::getenv("HEXAFALA_MARK_FIRST_SOUND")) {
-    marked = true;
-    std::fputs("first-sound\n", stderr);
-    std::fflush(stderr);
-  }
   return core().frontend ? core().frontend->WaveWrite(h) : MMSYSERR_INVALHANDLE;
+}
+void MarkFirstSound() {
+  static const bool wanted = std::getenv("HEXAFALA_MARK_FIRST_SOUND") != nullptr;
+  static std::atomic<bool> marked{false};
+  if (!wanted || marked.exchange(true)) return;
+  std::fputs("first-sound\n", stderr);
+  std::fflush(stderr);
 }
 int WaveOutReset() { return core().frontend ? core().frontend->WaveReset() : MMSYSERR_INVALHANDLE; }
 int WaveOutClose() { return core().frontend ? core().frontend->WaveClose() : MMSYSERR_INVALHANDLE; }

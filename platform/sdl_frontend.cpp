@@ -44,6 +44,8 @@ constexpr uint32_t kDone = 0x01, kPrepared = 0x02, kInQueue = 0x10;
 
 // A frame is presented at most this often while drawing goes on (waits present at once).
 constexpr uint64_t kPresentIntervalUs = 15000;
+// The longest a new window stays hidden while the program works without waiting.
+constexpr uint64_t kShowDelayUs = 100000;
 
 // Windows mouse-key flags carried in wParam of mouse messages.
 constexpr uintptr_t MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTROL = 0x08,
@@ -392,6 +394,7 @@ class SdlFrontend : public Frontend {
 
   void PollEvents() override {
     if (!videoReady_) return;
+    if (showPending_ && MonotonicUs() - createdUs_ >= kShowDelayUs) ShowPendingWindow();
     std::vector<SDL_Event> batch;
     SDL_Event e;
     while (SDL_PollEvent(&e)) batch.push_back(e);
@@ -401,6 +404,7 @@ class SdlFrontend : public Frontend {
 
   void Wait(int timeoutMs) override {
     uint64_t start = SDL_GetTicks64();
+    ShowPendingWindow();
     for (;;) {
       if (dirty_) Present();
       if (!QueueEmpty()) return;
@@ -436,6 +440,7 @@ class SdlFrontend : public Frontend {
   }
 
   void Sleep(uint32_t ms) override {
+    ShowPendingWindow();
     if (dirty_) Present();
     SDL_Delay(ms);
   }
@@ -501,12 +506,25 @@ class SdlFrontend : public Frontend {
     Message m;
     m.message = WM_CREATE;
     DispatchMessage(m);
-    SDL_ShowWindow(window_);
-    if (spec.maximised) SDL_MaximizeWindow(window_);
-    SDL_RaiseWindow(window_);
+    // The window appears, with its first frame, when the program first waits (for a key, a sound
+    // or a delay), or once it has been busy for kShowDelayUs. Mapping and filling a large window
+    // costs tens of milliseconds, and the user should not wait that long for the first word: the
+    // opening prompt starts first.
+    showPending_ = true;
+    createdUs_ = MonotonicUs();
+    maximisePending_ = spec.maximised;
     invalid_ = true;
-    Present();
+    dirty_ = true;
     return true;
+  }
+
+  void ShowPendingWindow() {
+    if (!showPending_) return;
+    showPending_ = false;
+    SDL_ShowWindow(window_);
+    if (maximisePending_) SDL_MaximizeWindow(window_);
+    SDL_RaiseWindow(window_);
+    Present();
   }
 
   void DestroyWindow() override {
@@ -519,6 +537,7 @@ class SdlFrontend : public Frontend {
     SDL_DestroyWindow(window_);
     window_ = nullptr;
     focused_ = false;
+    showPending_ = false;
   }
 
   bool WindowExists() override { return window_ != nullptr; }
@@ -570,7 +589,16 @@ class SdlFrontend : public Frontend {
     if (left > right || top > bottom) return;
     const int cw = metrics_.cellWidth, ch = metrics_.cellHeight;
     if (bottom > top) {
-      // A texture cannot be drawn onto itself: the moving part goes through the scratch target.
+      // A texture cannot be drawn onto itself: the moving part goes through the scratch target,
+      // made the first time it is needed (a screen-sized texture is not free to make).
+      if (!scratch_) {
+        scratch_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                     kCols * cw, kRows * ch);
+        if (!scratch_) {
+          RequestPaint();
+          return;
+        }
+      }
       SDL_Rect from{left * cw, (top + 1) * ch, (right - left + 1) * cw, (bottom - top) * ch};
       SDL_Rect to{left * cw, top * ch, from.w, from.h};
       SDL_SetRenderTarget(renderer_, scratch_);
@@ -880,7 +908,10 @@ class SdlFrontend : public Frontend {
     std::memset(out + filled, wave_.silence, len - filled);
     ++wave_.callbacks;
     // The samples just handed over sound for one period from now.
-    if (sound) wave_.soundEndUs = now + wave_.periodUs;
+    if (sound) {
+      wave_.soundEndUs = now + wave_.periodUs;
+      MarkFirstSound();
+    }
   }
 
   // Announces a returned block to the program. Posted straight to the queue, so that the audio
@@ -1035,8 +1066,7 @@ class SdlFrontend : public Frontend {
     if (!renderer_) return false;
     int w = kCols * metrics_.cellWidth, h = kRows * metrics_.cellHeight;
     screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
-    scratch_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!screen_ || !scratch_) return false;
+    if (!screen_) return false;
     SDL_SetRenderTarget(renderer_, screen_);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -1064,6 +1094,7 @@ class SdlFrontend : public Frontend {
   }
 
   void Present() {
+    if (showPending_) return;  // drawn when the window appears
     dirty_ = false;
     lastPresentUs_ = MonotonicUs();
     if (!window_ || !renderer_) return;
@@ -1413,6 +1444,8 @@ class SdlFrontend : public Frontend {
   CellMetrics metrics_;
   uint32_t cellFg_[kCols * kRows] = {};
   bool invalid_ = false, paintPosted_ = false, dirty_ = false, focused_ = false;
+  bool showPending_ = false, maximisePending_ = false;
+  uint64_t createdUs_ = 0;
   int drawDepth_ = 0;
   uint64_t lastPresentUs_ = 0;
   bool caretVisible_ = false;
