@@ -739,14 +739,7 @@ class SdlFrontend : public Frontend {
     if (device < -1 || device >= count) return MMSYSERR_BADDEVICEID;
     if (wave_.id) return MMSYSERR_ALLOCATED;
     if (!FormatPlayable(format)) return WAVERR_BADFORMAT;
-    SDL_AudioSpec want, have;
-    SDL_zero(want);
-    want.freq = static_cast<int>(format.rate);
-    want.format = format.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-    want.channels = static_cast<Uint8>(format.channels);
-    want.samples = PeriodFrames(format.rate);
-    want.callback = &SdlFrontend::WaveCallback;
-    want.userdata = this;
+    SDL_AudioSpec want = SpecFor(format, &SdlFrontend::WaveCallback), have;
     const char* name = device >= 0 ? SDL_GetAudioDeviceName(device, 0) : nullptr;
     if (fx_.id && !EffectPlaying()) CloseEffectsDevice();
     SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
@@ -863,6 +856,19 @@ class SdlFrontend : public Frontend {
   const std::string& FontFile() const { return cells_.path; }
 
  private:
+  // What a device is asked for to play this format, fed by this callback.
+  SDL_AudioSpec SpecFor(const WaveFormat& format, SDL_AudioCallback callback) {
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = static_cast<int>(format.rate);
+    want.format = format.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    want.channels = static_cast<Uint8>(format.channels);
+    want.samples = PeriodFrames(format.rate);
+    want.callback = callback;
+    want.userdata = this;
+    return want;
+  }
+
   // ---- Audio threads.
 
   static void SDLCALL WaveCallback(void* self, Uint8* stream, int len) {
@@ -1023,14 +1029,7 @@ class SdlFrontend : public Frontend {
       fx_.loop = loop;
       fx_.playing = true;
     }
-    SDL_AudioSpec want, have;
-    SDL_zero(want);
-    want.freq = static_cast<int>(f.rate);
-    want.format = f.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-    want.channels = static_cast<Uint8>(f.channels);
-    want.samples = PeriodFrames(f.rate);
-    want.callback = &SdlFrontend::EffectsCallback;
-    want.userdata = this;
+    SDL_AudioSpec want = SpecFor(f, &SdlFrontend::EffectsCallback), have;
     SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (id) {
       fx_.id = id;
