@@ -586,6 +586,23 @@ bool SelectWaveDevice(int number) {
 
 int GetOutputDevice() { return engine.device; }
 
+void WriteWaveHeader(uint8_t* header, uint32_t dataSize, uint32_t sampleRate,
+                     uint16_t bitsPerSample, uint16_t channels) {
+  std::memcpy(header, "RIFF", 4);
+  PutLe32(header + 4, dataSize + 36);
+  std::memcpy(header + 8, "WAVE", 4);
+  std::memcpy(header + 12, "fmt ", 4);
+  PutLe32(header + 16, 16);
+  PutLe16(header + 20, 1);
+  PutLe16(header + 22, channels);
+  PutLe32(header + 24, sampleRate);
+  PutLe32(header + 28, sampleRate * channels * (bitsPerSample / 8u));
+  PutLe16(header + 32, 1);
+  PutLe16(header + 34, bitsPerSample);
+  std::memcpy(header + 36, "data", 4);
+  PutLe32(header + 40, dataSize);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The tone generator
 
@@ -607,20 +624,7 @@ void StartTone(uint16_t frequency) {
   }
   image[pos - 1] = 128;
   const uint32_t dataLength = pos - 44;
-  uint8_t* h = image.data();
-  std::memcpy(h, "RIFF", 4);
-  PutLe32(h + 4, dataLength + 36);
-  std::memcpy(h + 8, "WAVE", 4);
-  std::memcpy(h + 12, "fmt ", 4);
-  PutLe32(h + 16, 16);
-  PutLe16(h + 20, 1);
-  PutLe16(h + 22, 1);
-  PutLe32(h + 24, kToneRate);
-  PutLe32(h + 28, kToneRate);
-  PutLe16(h + 32, 1);
-  PutLe16(h + 34, 8);
-  std::memcpy(h + 36, "data", 4);
-  PutLe32(h + 40, dataLength);
+  WriteWaveHeader(image.data(), dataLength, kToneRate, 8, 1);
   plat::SoundLabel("tone " + std::to_string(frequency), 0);
   plat::PlayLoopSound(image.data(), 44 + dataLength);
 }

@@ -80,6 +80,10 @@ struct WaveImageInfo {
 // `size`: a chunk that runs past the end ends the walk with failure; a "data" chunk longer than
 // what is left is cut to what the image holds.
 bool ParseWaveImage(const uint8_t* image, size_t size, WaveImageInfo& info);
+// Fills the canonical 44-byte header of a PCM WAVE image (block alignment 1: the images built
+// here are all 8-bit mono).
+void WriteWaveHeader(uint8_t* header, uint32_t dataSize, uint32_t sampleRate,
+                     uint16_t bitsPerSample, uint16_t channels);
 
 // Plays a WAVE file (a program path). 0: played, or stopped by a key; -1: the file could not be
 // opened, read or understood; otherwise the device's error code from opening. Waits until the

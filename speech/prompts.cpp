@@ -16,15 +16,6 @@ SpeechState speech;
 
 constexpr uint32_t kSignalRate = 11025;
 
-void PutLe16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // Steps 2 to 4 of StopSpeech: everything but the WAV engine.
 void StopServerAndWake() {
   speech.stopRequested = true;
@@ -57,19 +48,7 @@ void InitPrompts() {
 
 void BuildWavHeader(uint8_t* header, uint32_t dataSize, uint32_t sampleRate,
                     uint16_t bitsPerSample, uint16_t channels) {
-  std::memcpy(header, "RIFF", 4);
-  PutLe32(header + 4, dataSize + 36);
-  std::memcpy(header + 8, "WAVE", 4);
-  std::memcpy(header + 12, "fmt ", 4);
-  PutLe32(header + 16, 16);
-  PutLe16(header + 20, 1);
-  PutLe16(header + 22, channels);
-  PutLe32(header + 24, sampleRate);
-  PutLe32(header + 28, sampleRate * channels * (bitsPerSample / 8u));
-  PutLe16(header + 32, 1);  // every caller builds 8-bit mono
-  PutLe16(header + 34, bitsPerSample);
-  std::memcpy(header + 36, "data", 4);
-  PutLe32(header + 40, dataSize);
+  wav::WriteWaveHeader(header, dataSize, sampleRate, bitsPerSample, channels);
 }
 
 void WaitServerSpeech() {
