@@ -91,27 +91,24 @@ void ShowJudgementAndImage(int n, const std::string& label) {
     DeleteTempFile();
     CloseHexagramText();
   };
+  // A heading in the title colour, then its lines; each goes to the screen and the spoken file
+  // (the heading marked with "*").
+  auto section = [&paragraph](const std::string& heading) {
+    con::TextBackground(kTitle);
+    Write(heading);
+    SpokenLine("*" + heading);
+    con::TextBackground(kPlain);
+    WriteLn();
+    for (const auto& line : paragraph) {
+      WriteLn(line);
+      SpokenLine(line);
+    }
+  };
   if (!JudgementParagraph(paragraph)) return abandon();
-  con::TextBackground(kTitle);
-  Write("JULGAMENTO");
-  SpokenLine("*JULGAMENTO");
-  con::TextBackground(kPlain);
-  WriteLn();
-  for (const auto& line : paragraph) {
-    WriteLn(line);
-    SpokenLine(line);
-  }
+  section("JULGAMENTO");
   WriteLn();
   if (!ImageParagraph(paragraph)) return abandon();
-  con::TextBackground(kTitle);
-  Write("IMAGEM");
-  SpokenLine("*IMAGEM");
-  con::TextBackground(kPlain);
-  WriteLn();
-  for (const auto& line : paragraph) {
-    WriteLn(line);
-    SpokenLine(line);
-  }
+  section("IMAGEM");
   CloseHexagramText();
   WriteLn();
   spc::PlayPrompt("ICHEX" + std::to_string(n));
