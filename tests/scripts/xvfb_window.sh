@@ -60,8 +60,10 @@ fail() {
   exit 1
 }
 
-# A display number of its own: Xvfb picks a free one and reports it.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$out/xvfb.log" 2>&1 3>"$out/display" &
+# A display number of its own: Xvfb picks a free one and reports it. -noreset: by default the
+# server rebuilds itself when its last client (here setxkbmap) leaves, and a program connecting
+# just then finds no display.
+Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp >"$out/xvfb.log" 2>&1 3>"$out/display" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$out/display" ] && break
