@@ -9,7 +9,7 @@
 #include "console/wave_engine.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "speech/config.h"
+#include "console/config.h"
 #include "speech/prompts.h"
 #include "speech/translator.h"
 
@@ -183,14 +183,14 @@ bool LoadDiphoneDatabase(const std::vector<uint8_t>& indexBytes, std::vector<uin
 
 bool OpenDiphoneDatabase() {
   // The letter folder: the character sounds, also used by the speech layer.
-  std::string letters = ReadConfigDirect("TRADUTOR", "dirLetras", "", kFolderBuffer);
+  std::string letters = con::ReadConfigDirect("TRADUTOR", "dirLetras", "", kFolderBuffer);
   if (letters.empty() || !plat::FolderExists(letters)) return false;
   WithBackslash(letters);
   synth.letterFolder = letters;
   Speech().letterFolder = letters;
 
   std::string folder =
-      ReadConfigDirect("TRADUTOR", "DIRDIFONES", "c:\\winara\\som\\difones", kFolderBuffer);
+      con::ReadConfigDirect("TRADUTOR", "DIRDIFONES", "c:\\winara\\som\\difones", kFolderBuffer);
   if (folder.empty() || !plat::FolderExists(folder)) return false;
   WithBackslash(folder);
   synth.diphoneFolder = folder;
