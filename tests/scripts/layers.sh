@@ -29,20 +29,15 @@ STD_HEADERS=" algorithm any array bit bitset cassert cctype cerrno cfloat charco
  stdexcept streambuf string string_view system_error tuple type_traits typeindex typeinfo
  unordered_map unordered_set utility valarray variant vector version "
 
-rank() {
-  local i
-  for i in "${!LAYERS[@]}"; do
-    [ "${LAYERS[$i]}" = "$1" ] && { echo "$i"; return; }
-  done
-  echo -1
-}
+declare -A RANK
+for i in "${!LAYERS[@]}"; do RANK[${LAYERS[$i]}]=$i; done
 
 # Prints one line per fault found under the given root; the exit status is 0 either way.
 check_tree() {
   local root="$1" layer file line header target own other
   for layer in "${LAYERS[@]}"; do
     [ -d "$root/$layer" ] || continue
-    own=$(rank "$layer")
+    own=${RANK[$layer]}
     while IFS= read -r file; do
       while IFS= read -r line; do
         if [[ "$line" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^>]+)\> ]]; then
@@ -53,7 +48,8 @@ check_tree() {
         elif [[ "$line" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
           header="${BASH_REMATCH[1]}"
           target="${header%%/*}"
-          other=$(rank "$target")
+          other=-1
+          if [ -n "$target" ]; then other=${RANK[$target]:--1}; fi
           if [ "$target" = "$header" ] || [ "$other" -lt 0 ]; then
             echo "${file#"$root"/}: \"$header\" is not named by its layer folder"
           elif [ "$other" -gt "$own" ]; then
@@ -82,7 +78,7 @@ printf '#include <thread>\n#include <filesystem>\n' > "$work/speech/thread.cpp"
 printf '#include "speech/config.h"\n' > "$work/console/up.cpp"
 printf '#include "app/consultation.h"\n' > "$work/editor/up.h"
 printf '#include "speech/prompts.h"\n' > "$work/engines/up.cpp"
-printf '#include "config.h"\n' > "$work/speech/bare.cpp"
+printf '#include "config.h"\n#include "/tmp/x.h"\n' > "$work/speech/bare.cpp"
 expected="app/posix.h: system or toolkit header <unistd.h> outside platform/
 console/sdl.cpp: system or toolkit header <SDL2/SDL.h> outside platform/
 console/up.cpp: \"speech/config.h\" is in a higher layer (speech above console)
@@ -93,6 +89,7 @@ engines/servers.cpp: system or toolkit header <brlapi.h> outside platform/
 engines/servers.cpp: system or toolkit header <libspeechd.h> outside platform/
 engines/up.cpp: \"speech/prompts.h\" is in a higher layer (speech above engines)
 speech/bare.cpp: \"config.h\" is not named by its layer folder
+speech/bare.cpp: \"/tmp/x.h\" is not named by its layer folder
 speech/thread.cpp: system or toolkit header <filesystem> outside platform/
 speech/thread.cpp: system or toolkit header <thread> outside platform/"
 got=$(check_tree "$work" | sort)
