@@ -12,7 +12,7 @@
 #include "speech/diphone.h"
 #include "speech/translator.h"
 #include "platform/platform.h"
-#include "speech/config.h"
+#include "console/config.h"
 #include "speech/prompts.h"
 #include "speech/speech.h"
 
@@ -36,7 +36,7 @@ void InitApplication() {
 
 void InitModules() {
   wav::InitWaveEngine();
-  spc::InitConfig();
+  con::InitConfig();
   spc::InitTranslator();
   spc::InitDiphoneSynth();
   spc::InitSpeech();
@@ -46,7 +46,7 @@ void InitModules() {
 }
 
 std::string PromptFolderSetting() {
-  std::string folder = spc::ReadConfigString("HEXAFALA", "DIRHEXAFALA");
+  std::string folder = con::ReadConfigString("HEXAFALA", "DIRHEXAFALA");
   return folder.empty() ? "\\winara\\som\\hexafala" : folder;
 }
 
@@ -83,7 +83,7 @@ void StartApplication() {
   ShowTitle();
   g_app.promptFolder = PromptFolderSetting();
   spc::StartSpeech(0, g_app.promptFolder);
-  g_app.textFolder = spc::ReadConfigString("HEXAFALA", "TEXTOHEXAFALA");
+  g_app.textFolder = con::ReadConfigString("HEXAFALA", "TEXTOHEXAFALA");
   if (g_app.textFolder.empty()) g_app.textFolder = "\\winara\\hexafala";
   if (g_app.textFolder.back() != '\\') g_app.textFolder += '\\';
   spc::PlayPrompt("ICINIC");

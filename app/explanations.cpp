@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
-#include "speech/config.h"
+#include "console/config.h"
 #include "speech/prompts.h"
 #include "speech/speak_text.h"
 
@@ -278,7 +278,7 @@ void ShowMovingLine(char k) {
 }
 
 void LaunchReader(const std::string& fileName) {
-  std::string program = spc::ReadConfigString("HEXAFALA", "LEITOR");
+  std::string program = con::ReadConfigString("HEXAFALA", "LEITOR");
   if (program.empty()) program = "\\WINARA\\LEDOR.EXE";
   int result = RunProgram(program, std::string(), fileName);
   if (result <= 32) {
@@ -315,7 +315,7 @@ void WaitForReturn() {
     if (!plat::IsForeground()) break;
   }
   while (!plat::IsForeground()) con::Delay(100);
-  std::string value = spc::ReadConfigString("ARAUTO", "TEMPOESPERAPROGVOLTAR");
+  std::string value = con::ReadConfigString("ARAUTO", "TEMPOESPERAPROGVOLTAR");
   char* end = nullptr;
   long n = std::strtol(value.c_str(), &end, 10);
   if (value.empty() || *end != 0 || n < 0 || n > 1000) n = 1000;

@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "console/wave_engine.h"
 #include "platform/platform.h"
-#include "speech/config.h"
+#include "console/config.h"
 #include "speech/prompts.h"
 #include "speech/diphone.h"
 #include "speech/speech.h"

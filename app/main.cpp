@@ -10,7 +10,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
-#include "speech/config.h"
+#include "console/config.h"
 #include "speech/prompts.h"
 #include "speech/diphone.h"
 #include "speech/speech.h"

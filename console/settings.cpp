@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
-#include "speech/config.h"
+#include "console/config.h"
 
 namespace con {
 
@@ -24,7 +24,7 @@ std::string TrimBlanks(const std::string& s) {
 }
 
 std::string Read(const char* section, const char* key, const char* def) {
-  return spc::ReadConfigDirect(section, key, def, kSettingBuffer);
+  return ReadConfigDirect(section, key, def, kSettingBuffer);
 }
 
 bool Switch(const std::string& v) { return v[0] == 'S' || v[0] == 's'; }

@@ -1,11 +1,51 @@
-// No speech server is built into the program yet: none ever speaks, and there is nothing to
-// stop. The speech layer keeps its serverActive flag off, so these answer only for completeness.
+// The open speech server and the calls that reach it (see server.h).
 #include "engines/server.h"
+
+#include "engines/servers.h"
 
 namespace eng {
 
-bool ServerIsSpeaking(bool /*pump*/) { return false; }
+namespace {
 
-void ServerStop() {}
+ServerSelection selection;
+
+}  // namespace
+
+ServerSelection& ServerState() { return selection; }
+
+void InitServerSelection() { selection = ServerSelection{}; }
+
+bool OpenSpeechServer(int voice, int rate, int pitch, int kind) {
+  CloseSpeechServer();
+  selection.kind = kind;
+  selection.voice = voice;
+  selection.rate = rate;
+  selection.pitch = pitch;
+  ++selection.openRequests;
+  const ServerOps& ops = ServerOpsFor(kind);
+  if (!ops.open(voice, rate, pitch)) return false;
+  selection.open = &ops;
+  return true;
+}
+
+void CloseSpeechServer() {
+  if (selection.open == nullptr) return;
+  const ServerOps* ops = selection.open;
+  selection.open = nullptr;
+  ops->close();
+}
+
+void ServerSpeak(const std::string& text) {
+  selection.lastText = text;
+  if (selection.open != nullptr) selection.open->speak(text);
+}
+
+bool ServerIsSpeaking(bool pump) {
+  return selection.open != nullptr && selection.open->isSpeaking(pump);
+}
+
+void ServerStop() {
+  if (selection.open != nullptr) selection.open->stop();
+}
 
 }  // namespace eng

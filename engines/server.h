@@ -1,20 +1,13 @@
 // The speech servers (voices of the system and the text-to-speech front end), as the speech
-// layer sees them.
+// layer sees them: one server is open at a time, chosen by its kind, and every call goes to the
+// operations of that kind (see servers.h).
 #pragma once
-
-namespace eng {
-
-// True while a server is still speaking. `pump` asks the server to process its pending events
-// first.
-bool ServerIsSpeaking(bool pump);
-// Cuts off a server's speech.
-void ServerStop();
-
-}  // namespace eng
 
 #include <string>
 
 namespace eng {
+
+struct ServerOps;
 
 // Server selection: which server kind was asked for, and what it was asked to do.
 // Kinds: 3 the text-to-speech front end, 4 the older system voices, 54 and any other value the
@@ -25,17 +18,24 @@ struct ServerSelection {
   int voice = 0, rate = 0, pitch = 0;
   int openRequests = 0;
   std::string lastText;
+  // The operations of the server that is open; null when none is.
+  const ServerOps* open = nullptr;
 };
 
 ServerSelection& ServerState();
 void InitServerSelection();
 
 // Opens the server of the given kind; false when none can be opened, and the speech layer then
-// speaks with its built-in synthesizer. No speech server is built into the program yet, so this
-// records the request and reports failure.
+// speaks with its built-in synthesizer. A server already open is closed first.
 bool OpenSpeechServer(int voice, int rate, int pitch, int kind);
+// Closes the open server, if any.
 void CloseSpeechServer();
 // Hands text to the open server, which speaks it on its own while the program goes on.
 void ServerSpeak(const std::string& text);
+// True while the open server is still speaking. `pump` asks the server to process its pending
+// events first. False when no server is open.
+bool ServerIsSpeaking(bool pump);
+// Cuts off the open server's speech.
+void ServerStop();
 
 }  // namespace eng

@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "platform/power.h"
 #include "platform/shell.h"
-#include "speech/config.h"
+#include "console/config.h"
 #include "speech/prompts.h"
 #include "speech/speak_text.h"
 
@@ -66,7 +66,7 @@ void OpenLink(const std::string& text) {
   std::string folder = plat::CurrentFolder();
   std::string program, parameters;
   if (StartsWith(t, "http://") || StartsWith(t, "https://") || StartsWith(t, "www.")) {
-    program = ReadConfigString("ARAUTO", "PROG.HTM");
+    program = con::ReadConfigString("ARAUTO", "PROG.HTM");
     parameters = t;
   } else {
     size_t dot = t.find('.');
@@ -80,7 +80,7 @@ void OpenLink(const std::string& text) {
         program = folder + (separated ? "" : "\\") + t;
       }
     } else {
-      program = ReadConfigString("ARAUTO", "PROG." + extension);
+      program = con::ReadConfigString("ARAUTO", "PROG." + extension);
       if (program.empty()) {
         program = t;
       } else if (IsWholePath(t)) {

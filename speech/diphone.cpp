@@ -9,7 +9,7 @@
 #include "console/wave_engine.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "speech/config.h"
+#include "console/config.h"
 #include "speech/prompts.h"
 #include "speech/translator.h"
 
@@ -48,30 +48,29 @@ void WithBackslash(std::string& folder) {
   if (!folder.empty() && folder.back() != '\\') folder += '\\';
 }
 
-void Trace(SynthEvent::Kind kind, const std::string& name, UnitOutcome outcome,
-           uint32_t samples) {
+}  // namespace
+
+void Utterance::Trace(SynthEvent::Kind kind, const std::string& name, UnitOutcome outcome,
+                      uint32_t samples) const {
   if (!synth.trace) return;
   SynthEvent e;
   e.kind = kind;
   e.name = name;
   e.outcome = outcome;
-  e.depth = synth.depth;
+  e.depth = depth_;
   e.samples = samples;
   synth.trace(e);
 }
 
-// Appends samples to the output buffer, flushing first when they do not fit. At most one
-// buffer's worth is taken.
-void Append(const uint8_t* samples, size_t n) {
+void Utterance::Append(const uint8_t* samples, size_t n) {
   n = std::min(n, kSynthMaxSamples);
   if (synth.dryRun || n == 0) return;
   EnsureRoom(n);
-  std::memcpy(synth.buffer.data() + synth.writePos, samples, n);
-  synth.writePos += n;
+  std::memcpy(buffer_.data() + writePos_, samples, n);
+  writePos_ += n;
 }
 
-// Looks a unit up and appends its samples; the number appended goes to `appended`.
-bool FetchUnit(const std::string& name, int mode, double factor, uint32_t& appended) {
+bool Utterance::FetchUnit(const std::string& name, int mode, double factor, uint32_t& appended) {
   appended = 0;
   std::string key = UpperName(name);
   int i = FindDiphone(key);
@@ -98,8 +97,7 @@ bool FetchUnit(const std::string& name, int mode, double factor, uint32_t& appen
   return true;
 }
 
-// Plays a character sound file; the number of samples appended goes to `appended`.
-bool CharacterFile(const std::string& name, uint32_t& appended) {
+bool Utterance::CharacterFile(const std::string& name, uint32_t& appended) {
   appended = 0;
   plat::File f;
   if (!f.Open(synth.letterFolder + name.substr(0, kMaxName) + ".wav", plat::File::ForRead)) {
@@ -122,6 +120,8 @@ bool CharacterFile(const std::string& name, uint32_t& appended) {
   appended = static_cast<uint32_t>(n);
   return true;
 }
+
+namespace {
 
 bool ReadWholeFile(const std::string& path, int64_t limit, std::vector<uint8_t>& out) {
   plat::File f;
@@ -183,14 +183,14 @@ bool LoadDiphoneDatabase(const std::vector<uint8_t>& indexBytes, std::vector<uin
 
 bool OpenDiphoneDatabase() {
   // The letter folder: the character sounds, also used by the speech layer.
-  std::string letters = ReadConfigDirect("TRADUTOR", "dirLetras", "", kFolderBuffer);
+  std::string letters = con::ReadConfigDirect("TRADUTOR", "dirLetras", "", kFolderBuffer);
   if (letters.empty() || !plat::FolderExists(letters)) return false;
   WithBackslash(letters);
   synth.letterFolder = letters;
   Speech().letterFolder = letters;
 
   std::string folder =
-      ReadConfigDirect("TRADUTOR", "DIRDIFONES", "c:\\winara\\som\\difones", kFolderBuffer);
+      con::ReadConfigDirect("TRADUTOR", "DIRDIFONES", "c:\\winara\\som\\difones", kFolderBuffer);
   if (folder.empty() || !plat::FolderExists(folder)) return false;
   WithBackslash(folder);
   synth.diphoneFolder = folder;
@@ -212,15 +212,10 @@ int StartDiphoneSynth() {
   if (!OpenDiphoneDatabase()) return 1;
   if (!LoadRules(synth.diphoneFolder + "regras.rgr")) return 2;
   if (!LoadExceptions(synth.diphoneFolder + "portug.exc")) return 2;
-  synth.buffer.assign(kSynthBufferSize, 128);
-  synth.writePos = kSynthHeaderSize;
   return 0;
 }
 
 void CloseDiphoneSynth() {
-  synth.buffer.clear();
-  synth.buffer.shrink_to_fit();
-  synth.writePos = kSynthHeaderSize;
   FreeRules();
   synth.index.clear();
   synth.data.clear();
@@ -232,24 +227,24 @@ void CloseDiphoneSynth() {
 // Speaking
 
 void SpeakPhonetic(const std::string& s, int) {
-  synth.writePos = kSynthHeaderSize;
-  synth.stringPos = 0;
-  synth.stressMode = 1;
-  synth.depth = 0;
-  while (synth.stringPos < s.size()) {
-    std::string segment = NextSegment(s);
-    PlaySegment(segment, 1.0);
+  Utterance u(s);
+  while (!u.AtEnd()) {
+    std::string segment = u.NextSegment();
+    u.PlaySegment(segment, 1.0);
     // A segment that ended at "]" or at a "/" is followed by the pause between words.
-    size_t p = synth.stringPos;
-    if (p < s.size() && p > 0 && s[p - 1] != ' ') AddSilence(synth.wordPause);
+    size_t p = u.Position();
+    if (p < s.size() && p > 0 && s[p - 1] != ' ') u.AddSilence(synth.wordPause);
   }
-  Flush();
+  u.Flush();
 }
 
-std::string NextSegment(const std::string& s) {
-  size_t& p = synth.stringPos;
+Utterance::Utterance(std::string phonetic) : phonetic_(std::move(phonetic)) {}
+
+std::string Utterance::NextSegment() {
+  const std::string& s = phonetic_;
+  size_t& p = pos_;
   if (p < s.size() && s[p] == '[') {
-    synth.stressMode = 1;
+    stressMode_ = 1;
     ++p;
   }
   std::string segment;
@@ -294,7 +289,7 @@ std::string NextSegment(const std::string& s) {
   return segment;
 }
 
-void PlaySegment(const std::string& u, double factor) {
+void Utterance::PlaySegment(const std::string& u, double factor) {
   size_t n = u.size();
   if (n == 0) return;
   if (n == 1) {
@@ -350,7 +345,7 @@ void PlaySegment(const std::string& u, double factor) {
   PlayGroup(u, factor);
 }
 
-void PlayGroup(const std::string& g, double factor) {
+void Utterance::PlayGroup(const std::string& g, double factor) {
   if (g.empty()) return;
   std::string name = "$";
   bool stressed = false;
@@ -361,24 +356,24 @@ void PlayGroup(const std::string& g, double factor) {
     for (char c : g) {
       if (IsUpperVowel(c)) {
         stressed = true;
-        synth.stressMode = 2;
+        stressMode_ = 2;
       }
       if (c == '^') {
-        PlayDiphone(name + "CIRC", synth.stressMode, factor);
+        PlayDiphone(name + "CIRC", stressMode_, factor);
         name = "$";
       } else if (c == '~') {
-        PlayDiphone(name + "TIL", synth.stressMode, factor);
+        PlayDiphone(name + "TIL", stressMode_, factor);
         name = "$";
       } else if (name.size() < kMaxName) {
         name += c;
       }
     }
   }
-  if (name != "$") PlayDiphone(name, synth.stressMode, factor);
-  if (stressed) synth.stressMode = 0;
+  if (name != "$") PlayDiphone(name, stressMode_, factor);
+  if (stressed) stressMode_ = 0;
 }
 
-void PlayDiphone(const std::string& d, int mode, double factor) {
+void Utterance::PlayDiphone(const std::string& d, int mode, double factor) {
   if (d.empty()) return;
   uint32_t appended = 0;
   bool isFile = d[0] == '_';
@@ -398,9 +393,9 @@ void PlayDiphone(const std::string& d, int mode, double factor) {
   char last = d[n - 1];
   auto broken = [&](auto&& playPieces) {
     Trace(SynthEvent::Kind::Unit, shown, UnitOutcome::Broken, 0);
-    ++synth.depth;
+    ++depth_;
     playPieces();
-    --synth.depth;
+    --depth_;
   };
   if (IsVowel(last)) {
     broken([&] {
@@ -428,12 +423,12 @@ void PlayDiphone(const std::string& d, int mode, double factor) {
   }
 }
 
-bool FetchDiphone(const std::string& name, int mode, double factor) {
+bool Utterance::FetchDiphone(const std::string& name, int mode, double factor) {
   uint32_t appended = 0;
   return FetchUnit(name, mode, factor, appended);
 }
 
-bool PlayCharacterFile(const std::string& name) {
+bool Utterance::PlayCharacterFile(const std::string& name) {
   uint32_t appended = 0;
   return CharacterFile(name, appended);
 }
@@ -457,41 +452,41 @@ int FindDiphone(const std::string& name) {
 // ---------------------------------------------------------------------------------------------
 // The output buffer
 
-void EnsureRoom(size_t n) {
+void Utterance::EnsureRoom(size_t n) {
   if (synth.dryRun) return;
-  if (synth.buffer.size() != kSynthBufferSize) synth.buffer.assign(kSynthBufferSize, 128);
-  if (synth.writePos + n >= kSynthBufferSize) {
+  if (buffer_.size() != kSynthBufferSize) buffer_.assign(kSynthBufferSize, 128);
+  if (writePos_ + n >= kSynthBufferSize) {
     Flush();
     if (!synth.output) WaitSpeech();
   }
 }
 
-void Flush() {
-  if (synth.dryRun || synth.writePos <= kSynthHeaderSize) return;
-  size_t count = synth.writePos - kSynthHeaderSize;
-  synth.writePos = kSynthHeaderSize;
+void Utterance::Flush() {
+  if (synth.dryRun || writePos_ <= kSynthHeaderSize) return;
+  size_t count = writePos_ - kSynthHeaderSize;
+  writePos_ = kSynthHeaderSize;
   if (synth.output) {
-    synth.output(synth.buffer.data() + kSynthHeaderSize, count);
+    synth.output(buffer_.data() + kSynthHeaderSize, count);
     return;
   }
-  BuildWavHeader(synth.buffer.data(), static_cast<uint32_t>(count), kSynthRate, 8, 1);
+  BuildWavHeader(buffer_.data(), static_cast<uint32_t>(count), kSynthRate, 8, 1);
   wav::LabelNextImage("synth");
-  PlayWaveImageAndWait(synth.buffer.data(), kSynthHeaderSize + count);
+  PlayWaveImageAndWait(buffer_.data(), kSynthHeaderSize + count);
 }
 
-void AddSilence(int samples) {
+void Utterance::AddSilence(int samples) {
   int blocks = samples / 100;
   if (blocks <= 0) return;
   Trace(SynthEvent::Kind::Pause, "", UnitOutcome::Found, static_cast<uint32_t>(blocks) * 100);
   if (synth.dryRun) return;
   for (int i = 0; i < blocks; ++i) {
     EnsureRoom(100);
-    std::memset(synth.buffer.data() + synth.writePos, 128, 100);
-    synth.writePos += 100;
+    std::memset(buffer_.data() + writePos_, 128, 100);
+    writePos_ += 100;
   }
 }
 
-void AddNoise() {
+void Utterance::AddNoise() {
   if (synth.dryRun) return;
   uint8_t noise[kNoiseSamples];
   for (uint8_t& b : noise) {

@@ -59,6 +59,8 @@ struct SynthEvent {
 // "file <name>", "unit <name> found|broken|noise|silent", "pause <samples>".
 std::string FormatSynthEvent(const SynthEvent& event);
 
+// The synthesizer's module state: the voice it has loaded, its settings, and where its sound goes.
+// What one utterance needs while it is spoken is an Utterance's own.
 struct DiphoneState {
   std::string letterFolder;   // character sounds (ends with "\" once read)
   std::string diphoneFolder;  // database, rules and exceptions (ends with "\" once read)
@@ -68,9 +70,6 @@ struct DiphoneState {
   std::vector<uint8_t> data;         // the whole .DIF file
   bool databaseOpen = false;
 
-  std::vector<uint8_t> buffer;  // kSynthBufferSize bytes while started
-  size_t writePos = kSynthHeaderSize;
-
   // Speed settings (set by the speech start-up).
   int cut = 400;       // samples cut from the end of unstressed units
   int minimum = 0;     // the fewest samples a cut unit keeps
@@ -78,9 +77,8 @@ struct DiphoneState {
   // Spelled punctuation: pauses in samples.
   int pauseComma = 4000, pauseFullStop = 8000, pauseColon = 8000, pauseSemicolon = 6000;
 
-  size_t stringPos = 0;  // read position in the phonetic string (0-based)
-  int stressMode = 1;    // 1 before the stressed group of a word, 2 inside it, 0 after it
-  int depth = 0;         // break-up depth of the unit being played
+  // The noise generator of the bursts that stand for missing short units; it runs on from one
+  // utterance to the next.
   uint32_t noiseSeed = 0x1234567u;
 
   // A dry run goes through every step (index look-ups, character files, break-ups and the
@@ -93,8 +91,8 @@ struct DiphoneState {
 };
 
 DiphoneState& DiphoneSynth();
-// Back to the state at program start: settings at their defaults, no database, no buffer,
-// no trace, no output hook.
+// Back to the state at program start: settings at their defaults, no database, no trace, no
+// output hook.
 void InitDiphoneSynth();
 
 // 0: started; 1: the letter folder, the diphone folder or the database cannot be used; 2: the
@@ -114,19 +112,52 @@ bool LoadDiphoneDatabase(const std::vector<uint8_t>& indexBytes, std::vector<uin
 // argument is always 0.
 void SpeakPhonetic(const std::string& phonetic, int unused = 0);
 
-// The steps of SpeakPhonetic, for tests and tools.
-std::string NextSegment(const std::string& phonetic);
-void PlaySegment(const std::string& segment, double factor);
-void PlayGroup(const std::string& group, double factor);
-void PlayDiphone(const std::string& name, int mode, double factor);
-bool FetchDiphone(const std::string& name, int mode, double factor);
-bool PlayCharacterFile(const std::string& name);
 // The record index of a unit name (compared upper-cased), or -1.
 int FindDiphone(const std::string& name);
 
-void EnsureRoom(size_t n);
-void Flush();
-void AddSilence(int samples);
-void AddNoise();
+// One phonetic string being spoken: the read position in it, the stress of the word being read,
+// and the output buffer that is played each time it fills up. SpeakPhonetic makes one per call;
+// tests and tools drive the steps one by one.
+class Utterance {
+ public:
+  explicit Utterance(std::string phonetic = {});
+
+  bool AtEnd() const { return pos_ >= phonetic_.size(); }
+  size_t Position() const { return pos_; }
+  // Samples waiting in the buffer for the next flush.
+  size_t Pending() const { return writePos_ - kSynthHeaderSize; }
+
+  // The next segment of the string (a spelled pause is added at once and gives "").
+  std::string NextSegment();
+  void PlaySegment(const std::string& segment, double factor);
+  void PlayGroup(const std::string& group, double factor);
+  void PlayDiphone(const std::string& name, int mode, double factor);
+  bool FetchDiphone(const std::string& name, int mode, double factor);
+  bool PlayCharacterFile(const std::string& name);
+
+  // Flushes first when n more samples would not fit.
+  void EnsureRoom(size_t n);
+  // Plays (or hands to the output hook) what the buffer holds, and empties it.
+  void Flush();
+  void AddSilence(int samples);
+  void AddNoise();
+
+ private:
+  void Trace(SynthEvent::Kind kind, const std::string& name, UnitOutcome outcome,
+             uint32_t samples) const;
+  // Appends samples, flushing first when they do not fit; at most one buffer's worth is taken.
+  void Append(const uint8_t* samples, size_t n);
+  // Looks a unit up and appends its samples; the number appended goes to `appended`.
+  bool FetchUnit(const std::string& name, int mode, double factor, uint32_t& appended);
+  // Plays a character sound file; the number of samples appended goes to `appended`.
+  bool CharacterFile(const std::string& name, uint32_t& appended);
+
+  std::string phonetic_;
+  size_t pos_ = 0;       // read position in the phonetic string (0-based)
+  int stressMode_ = 1;   // 1 before the stressed group of a word, 2 inside it, 0 after it
+  int depth_ = 0;        // break-up depth of the unit being played
+  std::vector<uint8_t> buffer_;  // kSynthBufferSize bytes once the first sample comes
+  size_t writePos_ = kSynthHeaderSize;
+};
 
 }  // namespace spc

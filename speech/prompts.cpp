@@ -80,22 +80,29 @@ void CancelSpeech() {
   StopServerAndWake();
 }
 
+std::string PromptFile(const std::string& name) {
+  if (name.empty()) return std::string();
+  const std::string& folder = name[0] == '_' ? speech.commonFolder : speech.promptFolder;
+  return folder + name + ".wav";
+}
+
+std::string CharSoundFile(uint8_t code) {
+  if ((code >= 1 && code <= 11) || (code >= 13 && code <= 31)) return std::string();
+  std::string path = speech.letterFolder + "_" + std::to_string(code) + ".wav";
+  if (plat::FileExists(path)) return path;
+  return speech.letterFolder + "_unknown.wav";
+}
+
 void PlayPrompt(const std::string& name) {
   WaitServerSpeech();
   if (name.empty()) return;
-  const std::string& folder = name[0] == '_' ? speech.commonFolder : speech.promptFolder;
-  wav::PlayWaveFile(folder + name + ".wav");
+  wav::PlayWaveFile(PromptFile(name));
 }
 
 void SpeakChar(uint8_t code) {
   WaitServerSpeech();
-  if ((code >= 1 && code <= 11) || (code >= 13 && code <= 31)) return;
-  std::string path = speech.letterFolder + "_" + std::to_string(code) + ".wav";
-  if (plat::FileExists(path)) {
-    wav::PlayWaveFile(path);
-  } else {
-    wav::PlayWaveFile(speech.letterFolder + "_unknown.wav");
-  }
+  const std::string file = CharSoundFile(code);
+  if (!file.empty()) wav::PlayWaveFile(file);
 }
 
 void PlayWaveImageAndWait(const uint8_t* image, size_t size) {

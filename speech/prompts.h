@@ -35,6 +35,12 @@ void InitPrompts();
 
 // Plays folder + name + ".wav" (commonFolder for names beginning with "_", else promptFolder).
 void PlayPrompt(const std::string& name);
+// The files PlayPrompt and SpeakChar play, chosen in one place for playing and for the sound
+// trace. A prompt whose name starts with "_" is in the common folder, any other in the prompt
+// folder; "" for an empty name. A character's own sound, or "_unknown.wav" when it has none;
+// "" for the control codes that are never spoken (1 to 11 and 13 to 31).
+std::string PromptFile(const std::string& name);
+std::string CharSoundFile(uint8_t code);
 // Plays letterFolder + "_" + code + ".wav", or "_unknown.wav" when there is none. Codes 1 to 11
 // and 13 to 31 are silent.
 void SpeakChar(uint8_t code);

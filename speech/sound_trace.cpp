@@ -10,24 +10,25 @@ namespace spc {
 
 namespace {
 
+// Names a file that is about to play by its base name, when it is there to be heard.
+void TraceExistingFile(const std::string& path) {
+  if (path.empty() || !plat::FileExists(path)) return;
+  const size_t slash = path.find_last_of("\\/");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".wav") == 0) name.resize(name.size() - 4);
+  TraceFile(name);
+}
+
+// The file PlayPrompt will play for a name.
 void TracePromptFile(const std::string& name) {
-  if (!SoundTraceOn() || con::KeyPressed() || name.empty()) return;
-  const SpeechState& s = Speech();
-  const std::string& folder = name[0] == '_' ? s.commonFolder : s.promptFolder;
-  if (plat::FileExists(folder + name + ".wav")) TraceFile(name);
+  if (!SoundTraceOn() || con::KeyPressed()) return;
+  TraceExistingFile(PromptFile(name));
 }
 
 // The file SpeakChar will play for a code.
 void TraceCharFile(uint8_t code) {
   if (!SoundTraceOn() || con::KeyPressed()) return;
-  if ((code >= 1 && code <= 11) || (code >= 13 && code <= 31)) return;
-  const std::string& folder = Speech().letterFolder;
-  std::string name = "_" + std::to_string(code);
-  if (plat::FileExists(folder + name + ".wav")) {
-    TraceFile(name);
-  } else if (plat::FileExists(folder + "_unknown.wav")) {
-    TraceFile("_unknown");
-  }
+  TraceExistingFile(CharSoundFile(code));
 }
 
 }  // namespace

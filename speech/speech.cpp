@@ -8,7 +8,7 @@
 #include "console/settings.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
-#include "speech/config.h"
+#include "console/config.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
 
@@ -39,12 +39,12 @@ Number ReadNumber(const std::string& text) {
 }
 
 Number ConfigNumber(const std::string& section, const std::string& key) {
-  return ReadNumber(ReadConfigString(section, key));
+  return ReadNumber(con::ReadConfigString(section, key));
 }
 
 // A switch is on when its value is not empty and does not begin with N or n.
 bool ConfigSwitch(const std::string& section, const std::string& key) {
-  std::string v = ReadConfigString(section, key);
+  std::string v = con::ReadConfigString(section, key);
   return !v.empty() && v[0] != 'N' && v[0] != 'n';
 }
 
@@ -76,7 +76,7 @@ std::string Trimmed(const std::string& s) {
 }
 
 void ApplyLowVision() {
-  std::string factorText = ReadConfigString("BAIXAVISAO", "AMPLIACAO");
+  std::string factorText = con::ReadConfigString("BAIXAVISAO", "AMPLIACAO");
   int factor = 0;
   if (!factorText.empty()) {
     Number n = ReadNumber(factorText);
@@ -91,7 +91,7 @@ void ApplyLowVision() {
 }
 
 void SelectDevice() {
-  Number n = ReadNumber(Trimmed(ReadConfigString("TRADUTOR", "DEVICE_ID")));
+  Number n = ReadNumber(Trimmed(con::ReadConfigString("TRADUTOR", "DEVICE_ID")));
   int device = n.whole ? n.value : 0;
   if (device < 0) device = -1;  // the system's default device
   settings.device = device;
@@ -128,7 +128,7 @@ void ApplyLevelSettings() {
 }
 
 void OpenServer() {
-  std::string sapi = ReadConfigString("TRADUTOR", "SAPI");
+  std::string sapi = con::ReadConfigString("TRADUTOR", "SAPI");
   if (sapi.empty() || sapi[0] == 'N' || sapi[0] == 'n') return;
   int voice = ConfigNumber("SERVFALA", "VOZ").value;
   int rate = ConfigNumber("SERVFALA", "VELOCIDADE").value;
@@ -145,15 +145,15 @@ SpeechSettings& SpeechSetup() { return settings; }
 
 void InitSpeech() {
   InitPrompts();
-  ConfigState().legacyLookup = true;
+  con::ConfigState().legacyLookup = true;
   settings = SpeechSettings{};
 }
 
 void StartSpeech(int level, const std::string& folder) {
   ApplyLowVision();
 
-  std::string legacy = ReadConfigString("ARAUTO", "LEGADO");
-  ConfigState().legacyLookup = !legacy.empty() && (legacy[0] == 'S' || legacy[0] == 's');
+  std::string legacy = con::ReadConfigString("ARAUTO", "LEGADO");
+  con::ConfigState().legacyLookup = !legacy.empty() && (legacy[0] == 'S' || legacy[0] == 's');
 
   if (level < 1) level = ConfigNumber("TRADUTOR", "VELOCIDADE").value;
   SelectDevice();
@@ -166,7 +166,7 @@ void StartSpeech(int level, const std::string& folder) {
 
   SpeechState& speech = Speech();
   speech.promptFolder = WithBackslash(folder);
-  std::string common = ReadConfigString("TRADUTOR", "DIRLETRAS");
+  std::string common = con::ReadConfigString("TRADUTOR", "DIRLETRAS");
   speech.commonFolder = WithBackslash(common.empty() ? kDefaultCommonFolder : common);
   speech.serverActive = false;
   OpenServer();

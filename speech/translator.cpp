@@ -37,29 +37,28 @@ const char* const kHighTable[128] = {
 };
 
 // The word's character at a 1-based position; 0 outside the word.
-uint8_t At(long pos) {
-  const std::string& w = state.word;
+uint8_t At(const std::string& w, long pos) {
   return (pos >= 1 && pos <= static_cast<long>(w.size())) ? static_cast<uint8_t>(w[pos - 1]) : 0;
 }
-bool Inside(long pos) { return pos >= 1 && pos <= static_cast<long>(state.word.size()); }
+bool Inside(const std::string& w, long pos) { return pos >= 1 && pos <= static_cast<long>(w.size()); }
 
 bool IsVowelOrMark(uint8_t c) { return IsVowel(c) || IsAccentMark(c); }
 
-bool MatchLeft(const std::string& pattern, long pos) {
+bool MatchLeft(const std::string& w, const std::string& pattern, long pos) {
   for (size_t k = pattern.size(); k-- > 0;) {
     const uint8_t sym = static_cast<uint8_t>(pattern[k]);
     switch (sym) {
       case '#':
-        if (!Inside(pos) || !IsVowelOrMark(At(pos))) return false;
-        while (Inside(pos) && IsVowelOrMark(At(pos))) --pos;
+        if (!Inside(w, pos) || !IsVowelOrMark(At(w, pos))) return false;
+        while (Inside(w, pos) && IsVowelOrMark(At(w, pos))) --pos;
         break;
       case '%':
-        if (Inside(pos)) return false;
+        if (Inside(w, pos)) return false;
         break;
       case ']':
-        if (Inside(pos) && IsBackVowel(At(pos))) {
+        if (Inside(w, pos) && IsBackVowel(At(w, pos))) {
           --pos;
-        } else if (Inside(pos) && IsAccentMark(At(pos)) && IsBackVowel(At(pos - 1))) {
+        } else if (Inside(w, pos) && IsAccentMark(At(w, pos)) && IsBackVowel(At(w, pos - 1))) {
           pos -= 2;
         } else {
           return false;
@@ -67,74 +66,74 @@ bool MatchLeft(const std::string& pattern, long pos) {
         break;
       case '_':
         if (pos == 0) break;  // the word start
-        if (Inside(pos) && IsVowel(At(pos))) {
+        if (Inside(w, pos) && IsVowel(At(w, pos))) {
           --pos;
-        } else if (Inside(pos) && IsAccentMark(At(pos)) && IsVowel(At(pos - 1))) {
+        } else if (Inside(w, pos) && IsAccentMark(At(w, pos)) && IsVowel(At(w, pos - 1))) {
           pos -= 2;
         } else {
           return false;
         }
         break;
       case '|': {
-        const uint8_t c = Upper(At(pos));
-        if (!Inside(pos) || (c != 'N' && c != 'R' && c != 'S')) return false;
+        const uint8_t c = Upper(At(w, pos));
+        if (!Inside(w, pos) || (c != 'N' && c != 'R' && c != 'S')) return false;
         --pos;
         break;
       }
       default:
-        if (!Inside(pos) || Upper(At(pos)) != sym) return false;
+        if (!Inside(w, pos) || Upper(At(w, pos)) != sym) return false;
         --pos;
     }
   }
   return true;
 }
 
-bool MatchRight(const std::string& pattern, long pos) {
+bool MatchRight(const std::string& w, const std::string& pattern, long pos) {
   for (const char ch : pattern) {
     const uint8_t sym = static_cast<uint8_t>(ch);
     switch (sym) {
       case '#':
-        if (!Inside(pos) || !IsVowelOrMark(At(pos))) return false;
-        while (Inside(pos) && IsVowelOrMark(At(pos))) ++pos;
+        if (!Inside(w, pos) || !IsVowelOrMark(At(w, pos))) return false;
+        while (Inside(w, pos) && IsVowelOrMark(At(w, pos))) ++pos;
         break;
       case '%':
-        if (Inside(pos)) return false;
+        if (Inside(w, pos)) return false;
         break;
       case '&': {
-        const uint8_t c = Upper(At(pos));
-        if (!Inside(pos) || (c != 'L' && c != 'M' && c != 'N' && c != 'R' && c != 'Z'))
+        const uint8_t c = Upper(At(w, pos));
+        if (!Inside(w, pos) || (c != 'L' && c != 'M' && c != 'N' && c != 'R' && c != 'Z'))
           return false;
         ++pos;
         break;
       }
       case '*': {
-        const uint8_t c = Upper(At(pos));
-        if (!Inside(pos) || !IsConsonant(c) || c == 'R' || c == 'L') return false;
+        const uint8_t c = Upper(At(w, pos));
+        if (!Inside(w, pos) || !IsConsonant(c) || c == 'R' || c == 'L') return false;
         break;
       }
       case '+':
-        if (!Inside(pos) || !IsFrontVowel(At(pos))) return false;
+        if (!Inside(w, pos) || !IsFrontVowel(At(w, pos))) return false;
         ++pos;
-        if (Inside(pos) && IsAccentMark(At(pos))) ++pos;
+        if (Inside(w, pos) && IsAccentMark(At(w, pos))) ++pos;
         break;
       case '[':
-        if (Inside(pos) && (!IsConsonant(At(pos)) || Upper(At(pos)) == 'H')) return false;
+        if (Inside(w, pos) && (!IsConsonant(At(w, pos)) || Upper(At(w, pos)) == 'H')) return false;
         break;
       case '\\':
-        if (Inside(pos) && Upper(At(pos)) == 'S') ++pos;
+        if (Inside(w, pos) && Upper(At(w, pos)) == 'S') ++pos;
         break;
       default:
-        if (!Inside(pos) || Upper(At(pos)) != sym) return false;
+        if (!Inside(w, pos) || Upper(At(w, pos)) != sym) return false;
         ++pos;
     }
   }
   return true;
 }
 
-bool MatchCentre(const std::string& centre, long pos) {
+bool MatchCentre(const std::string& w, const std::string& centre, long pos) {
   for (size_t j = 0; j < centre.size(); ++j) {
     const long p = pos + static_cast<long>(j);
-    if (!Inside(p) || Upper(At(p)) != static_cast<uint8_t>(centre[j])) return false;
+    if (!Inside(w, p) || Upper(At(w, p)) != static_cast<uint8_t>(centre[j])) return false;
   }
   return true;
 }
@@ -269,22 +268,20 @@ std::string NormalizeText(const std::string& text) {
   return out;
 }
 
-bool NextWord(const std::string& s, size_t& position) {
+bool NextWord(const std::string& s, size_t& position, Word& word) {
   while (position < s.size() && s[position] == ' ') ++position;
   if (position >= s.size()) return false;
-  state.word.clear();
-  state.vowelCount = 0;
-  state.accentFlag = false;
+  word = Word{};
   uint8_t c = Lower(static_cast<uint8_t>(s[position]));
   if (!IsLetter(c)) {
-    state.word += static_cast<char>(c);
+    word.text += static_cast<char>(c);
     ++position;
     return true;
   }
-  while (IsWordChar(c) && state.word.size() < kMaxWordLength) {
-    state.word += static_cast<char>(c);
-    if (IsVowel(c)) ++state.vowelCount;
-    if (IsAccentMark(c) && c != '"') state.accentFlag = true;
+  while (IsWordChar(c) && word.text.size() < kMaxWordLength) {
+    word.text += static_cast<char>(c);
+    if (IsVowel(c)) ++word.vowelCount;
+    if (IsAccentMark(c) && c != '"') word.accentFlag = true;
     ++position;
     if (position >= s.size()) break;
     c = Lower(static_cast<uint8_t>(s[position]));
@@ -292,9 +289,9 @@ bool NextWord(const std::string& s, size_t& position) {
   return true;
 }
 
-void LookupException() {
+void LookupException(std::string& word) {
   const auto& table = state.exceptions;
-  std::string w = state.word;
+  std::string w = word;
   std::string suffix;
   while (!w.empty()) {
     auto it = std::lower_bound(
@@ -303,7 +300,7 @@ void LookupException() {
           return e.first < key;
         });
     if (it != table.end() && it->first == w) {
-      if (it->second.size() + suffix.size() <= kMaxWordLength) state.word = it->second + suffix;
+      if (it->second.size() + suffix.size() <= kMaxWordLength) word = it->second + suffix;
       return;
     }
     const char last = w.back();
@@ -313,13 +310,14 @@ void LookupException() {
   }
 }
 
-void MarkStress() {
-  if (state.accentFlag || state.vowelCount == 0) return;
-  const long n = static_cast<long>(state.word.size());
-  if (state.vowelCount == 1 && (n == 0 || state.word.back() != 'l')) return;
+void MarkStress(Word& word) {
+  if (word.accentFlag || word.vowelCount == 0) return;
+  std::string& w = word.text;
+  const long n = static_cast<long>(w.size());
+  if (word.vowelCount == 1 && (n == 0 || w.back() != 'l')) return;
 
   auto mark = [&](long pos) {
-    if (Inside(pos) && IsLowerLetter(At(pos))) state.word[pos - 1] = static_cast<char>(Upper(At(pos)));
+    if (Inside(w, pos) && IsLowerLetter(At(w, pos))) w[pos - 1] = static_cast<char>(Upper(At(w, pos)));
   };
   auto isAEO = [](uint8_t c) { return c == 'a' || c == 'e' || c == 'o'; };
   auto isIU = [](uint8_t c) { return c == 'i' || c == 'u'; };
@@ -330,7 +328,7 @@ void MarkStress() {
     if (st == 6) return mark(p + 1);
     if (st == 7) return mark(p + 2);
     if (p == 0) return;
-    const uint8_t c = At(p);
+    const uint8_t c = At(w, p);
     if (!IsLowerLetter(c)) continue;
     switch (st) {
       case 0:
@@ -350,7 +348,7 @@ void MarkStress() {
         break;
       case 3:
         if (IsConsonant(c)) st = 7;
-        else if (At(p - 1) == 'u' && isGQ(At(p - 2))) st = 7;
+        else if (At(w, p - 1) == 'u' && isGQ(At(w, p - 2))) st = 7;
         else st = 6;
         break;
       case 4:
@@ -362,11 +360,11 @@ void MarkStress() {
         else if (isIU(c)) st = 8;
         break;
       case 8: {
-        const uint8_t c2 = At(p + 2), c3 = At(p + 3);
+        const uint8_t c2 = At(w, p + 2), c3 = At(w, p + 3);
         const bool closes = (c2 == 'n' && c3 == 'h') || (c2 == 'r' && c3 == 'r') ||
                             (IsConsonant(c3) && c3 != 'h' && c3 != 'H');
         if (IsConsonant(c)) st = 7;
-        else if (c == 'u' && isGQ(At(p - 1))) st = 7;
+        else if (c == 'u' && isGQ(At(w, p - 1))) st = 7;
         else if ((c2 == 'l' || c2 == 'm' || c2 == 'n' || c2 == 'r' || c2 == 'z') && closes) st = 7;
         else st = 6;
         break;
@@ -377,26 +375,26 @@ void MarkStress() {
   }
 }
 
-void ApplyRules(std::string& result) {
+void ApplyRules(const std::string& w, std::string& result) {
   result += '[';
-  const long n = static_cast<long>(state.word.size());
+  const long n = static_cast<long>(w.size());
   long pos = 1;
   while (pos <= n) {
-    const uint8_t c = Upper(At(pos));
+    const uint8_t c = Upper(At(w, pos));
     std::string output = " /_";
     output += static_cast<char>(c);
     long advance = 1;
     if (c >= 32 && c <= 95) {
       for (const Rule& rule : state.ruleLists[c - 32]) {
-        if (MatchCentre(rule.centre, pos) && MatchLeft(rule.left, pos - 1) &&
-            MatchRight(rule.right, pos + static_cast<long>(rule.centre.size()))) {
+        if (MatchCentre(w, rule.centre, pos) && MatchLeft(w, rule.left, pos - 1) &&
+            MatchRight(w, rule.right, pos + static_cast<long>(rule.centre.size()))) {
           output = rule.output;
           advance = static_cast<long>(rule.centre.size());
           break;
         }
       }
     }
-    const uint8_t raw = At(pos);
+    const uint8_t raw = At(w, pos);
     if (IsVowel(raw) && raw == Upper(raw)) AppendUpperFirstVowel(output);
     result += output;
     pos += advance;
@@ -405,8 +403,8 @@ void ApplyRules(std::string& result) {
   result += ']';
 }
 
-void SpellWord(std::string& result) {
-  for (const char c : state.word) {
+void SpellWord(const std::string& word, std::string& result) {
+  for (const char c : word) {
     result += "[ /_";
     result += c;
     result += ']';
@@ -481,17 +479,19 @@ std::string TranslateToPhonetic(const std::string& text) {
   std::string result;
   const std::string s = NormalizeText(text);
   size_t position = 0;
-  while (NextWord(s, position)) {
-    LookupException();
-    MarkStress();
-    bool spell = !state.word.empty() && state.word[0] == '\0';
+  Word word;
+  while (NextWord(s, position, word)) {
+    LookupException(word.text);
+    MarkStress(word);
+    const std::string& w = word.text;
+    bool spell = !w.empty() && w[0] == '\0';
     if (!spell) {
-      spell = std::all_of(state.word.begin(), state.word.end(), [](char ch) {
+      spell = std::all_of(w.begin(), w.end(), [](char ch) {
         return IsConsonant(static_cast<uint8_t>(ch)) || IsSeparator(static_cast<uint8_t>(ch));
       });
     }
-    if (spell) SpellWord(result);
-    else ApplyRules(result);
+    if (spell) SpellWord(w, result);
+    else ApplyRules(w, result);
   }
   return result;
 }

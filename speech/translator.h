@@ -62,23 +62,27 @@ struct Rule {
   std::string output;
 };
 
+// The translator's loaded data: the rules and the exceptions, and what their loads refused.
 struct TranslatorState {
   // One list per centre first character (code - 32), in file order.
   std::array<std::vector<Rule>, kRuleListCount> ruleLists;
   // (word, alias) pairs sorted by word in byte order.
   std::vector<std::pair<std::string, std::string>> exceptions;
-  // The current word: its characters in order (position 1 of the word is word[0]).
-  std::string word;
-  int vowelCount = 0;
-  bool accentFlag = false;  // the word has an accent mark other than the diaeresis
   // Lines refused by the last load (comments and skipped empty exception lines not counted).
   int refusedRuleLines = 0;
   int refusedExceptionLines = 0;
   int cutRuleLines = 0;  // rules taken with a part cut to its maximum length
 };
 
+// A word of the text being translated, as NextWord takes it.
+struct Word {
+  std::string text;  // its characters in order (position 1 of the word is text[0])
+  int vowelCount = 0;
+  bool accentFlag = false;  // the word has an accent mark other than the diaeresis
+};
+
 TranslatorState& Translator();
-// Back to the state at program start: no rules, no exceptions, no word.
+// Back to the state at program start: no rules, no exceptions.
 void InitTranslator();
 
 // Character classes (single-byte codes).
@@ -95,17 +99,18 @@ bool IsBackVowel(uint8_t c);    // A O a o
 // The text with its characters normalised (see above).
 std::string NormalizeText(const std::string& text);
 
-// Takes the next word of s from position (0-based) into the state's word, with its vowel count
-// and accent flag, and moves position past it; false when only blanks are left. A word longer
-// than kMaxWordLength characters is cut there and the rest starts the next word.
-bool NextWord(const std::string& s, size_t& position);
-// Replaces the current word by its alias, also after taking off final "s" and "m" letters.
-void LookupException();
-// Upper-cases the stressed vowel of the current word when no accent mark tells the stress.
-void MarkStress();
-// Appends the current word translated by the rules, or spelled.
-void ApplyRules(std::string& result);
-void SpellWord(std::string& result);
+// Takes the next word of s from position (0-based) into word, with its vowel count and accent
+// flag, and moves position past it; false when only blanks are left. A word longer than
+// kMaxWordLength characters is cut there and the rest starts the next word.
+bool NextWord(const std::string& s, size_t& position, Word& word);
+// Replaces the word by its alias from the loaded exceptions, also after taking off final "s" and
+// "m" letters.
+void LookupException(std::string& word);
+// Upper-cases the word's stressed vowel when no accent mark tells the stress.
+void MarkStress(Word& word);
+// Appends the word translated by the loaded rules, or spelled.
+void ApplyRules(const std::string& word, std::string& result);
+void SpellWord(const std::string& word, std::string& result);
 
 // Empties the rule lists and the exceptions table, then reads the rules. False when the file
 // cannot be opened.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "speech/config.h"
+#include "console/config.h"
 #include "tests/fixture.h"
 
 using testing_support::HeadlessTest;
@@ -16,8 +16,8 @@ class ConfigTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    spc::InitConfig();
-    program_ = spc::ProgramFolder();
+    con::InitConfig();
+    program_ = con::ProgramFolder();
     userFolder_ = plat::ProgramPath((root_ / "config").string()) + "\\Arauto";
   }
   static void Write(const fs::path& p, const std::string& text) {
@@ -36,17 +36,17 @@ TEST_F(ConfigTest, ProgramFolderIsTheExecutablesFolder) {
 
 TEST_F(ConfigTest, TheUsersFileComesFirstThenTheWindowsFolder) {
   // Neither file: the user's folder all the same, and every key reads as empty.
-  EXPECT_EQ(spc::FindConfigFolder(), userFolder_);
-  EXPECT_EQ(spc::ReadConfigString("TRADUTOR", "VELOCIDADE"), "");
+  EXPECT_EQ(con::FindConfigFolder(), userFolder_);
+  EXPECT_EQ(con::ReadConfigString("TRADUTOR", "VELOCIDADE"), "");
 
   WindowsFile("[TRADUTOR]\r\nVELOCIDADE=4\r\n");
-  EXPECT_EQ(spc::FindConfigFolder(), "C:\\WINDOWS");
-  EXPECT_EQ(spc::ReadConfigString("tradutor", "velocidade"), "4");
+  EXPECT_EQ(con::FindConfigFolder(), "C:\\WINDOWS");
+  EXPECT_EQ(con::ReadConfigString("tradutor", "velocidade"), "4");
 
   // The user's file, found whatever the case of its folder and name.
   Write(root_ / "config/ARAUTO/arauto.INI", "[TRADUTOR]\r\nVELOCIDADE=2\r\n");
-  EXPECT_EQ(spc::FindConfigFolder(), userFolder_);
-  EXPECT_EQ(spc::ReadConfigString("TRADUTOR", "VELOCIDADE"), "2");
+  EXPECT_EQ(con::FindConfigFolder(), userFolder_);
+  EXPECT_EQ(con::ReadConfigString("TRADUTOR", "VELOCIDADE"), "2");
 }
 
 TEST_F(ConfigTest, LegacyLookupFillsMissingAndEmptyKeysFromTheWindowsFolder) {
@@ -61,14 +61,14 @@ TEST_F(ConfigTest, LegacyLookupFillsMissingAndEmptyKeysFromTheWindowsFolder) {
       {true, "Vazia", "win1"},   {true, "Ausente", "win2"}, {true, "Propria", "user"},
   };
   for (const Case& c : cases) {
-    spc::ConfigState().legacyLookup = c.legacy;
-    EXPECT_EQ(spc::ReadConfigString("S", c.key), c.expected) << c.key << " legacy " << c.legacy;
+    con::ConfigState().legacyLookup = c.legacy;
+    EXPECT_EQ(con::ReadConfigString("S", c.key), c.expected) << c.key << " legacy " << c.legacy;
   }
   // Direct reads never fall back, and keep "missing" apart from "empty".
-  EXPECT_EQ(spc::ReadConfigDirect("S", "Vazia", "def", 80), "");
-  EXPECT_EQ(spc::ReadConfigDirect("S", "Ausente", "def", 80), "def");
-  spc::InitConfig();
-  EXPECT_FALSE(spc::ConfigState().legacyLookup);
+  EXPECT_EQ(con::ReadConfigDirect("S", "Vazia", "def", 80), "");
+  EXPECT_EQ(con::ReadConfigDirect("S", "Ausente", "def", 80), "def");
+  con::InitConfig();
+  EXPECT_FALSE(con::ConfigState().legacyLookup);
 }
 
 TEST_F(ConfigTest, ShorthandsExpandToTheProgramConfigurationAndBaseFolders) {
@@ -99,9 +99,9 @@ TEST_F(ConfigTest, ShorthandsExpandToTheProgramConfigurationAndBaseFolders) {
       {"Missing", ""},
       {"L", longValue.substr(0, 254)},
   };
-  for (const Case& c : cases) EXPECT_EQ(spc::ReadConfigString("T", c.key), c.expected) << c.key;
+  for (const Case& c : cases) EXPECT_EQ(con::ReadConfigString("T", c.key), c.expected) << c.key;
   // A direct read expands nothing.
-  EXPECT_EQ(spc::ReadConfigDirect("T", "B", "", 255), "@\\som");
+  EXPECT_EQ(con::ReadConfigDirect("T", "B", "", 255), "@\\som");
 }
 
 TEST_F(ConfigTest, PgmarautoSetsTheBaseFolderAndARecursiveOneIsRefused) {
@@ -120,15 +120,15 @@ TEST_F(ConfigTest, PgmarautoSetsTheBaseFolderAndARecursiveOneIsRefused) {
   };
   for (const Case& c : cases) {
     UserFile("[ARAUTO]\r\nPGMARAUTO=" + c.pgmarauto + "\r\n[T]\r\nB=@\\som\r\n");
-    EXPECT_EQ(spc::ReadConfigString("T", "B"), c.expected) << c.pgmarauto;
+    EXPECT_EQ(con::ReadConfigString("T", "B"), c.expected) << c.pgmarauto;
   }
 
   // PGMARAUTO missing from the user's file is taken from the Windows folder with legacy lookup.
   UserFile("[T]\r\nB=@\\som\r\n");
   WindowsFile("[ARAUTO]\r\nPGMARAUTO=E:\\W\r\n");
-  EXPECT_EQ(spc::ReadConfigString("T", "B"), P + "\\som");
-  spc::ConfigState().legacyLookup = true;
-  EXPECT_EQ(spc::ReadConfigString("T", "B"), "E:\\W\\som");
+  EXPECT_EQ(con::ReadConfigString("T", "B"), P + "\\som");
+  con::ConfigState().legacyLookup = true;
+  EXPECT_EQ(con::ReadConfigString("T", "B"), "E:\\W\\som");
 }
 
 TEST_F(ConfigTest, AConfigurationFolderThatHoldsAShorthandCannotMakeExpansionEndless) {
@@ -137,10 +137,10 @@ TEST_F(ConfigTest, AConfigurationFolderThatHoldsAShorthandCannotMakeExpansionEnd
   fs::create_directories(odd);
   setenv("XDG_CONFIG_HOME", odd.c_str(), 1);
   Write(root_ / "c@@/x/Arauto/Arauto.ini", "[T]\r\nE=@@\\dados\r\n");
-  std::string folder = spc::FindConfigFolder();
+  std::string folder = con::FindConfigFolder();
   ASSERT_EQ(folder, plat::ProgramPath(odd.string()) + "\\Arauto");
-  std::string value = spc::ReadConfigString("T", "E");
-  EXPECT_LE(value.size(), (folder.size() + 10) * (spc::kMaxExpansions + 1));
+  std::string value = con::ReadConfigString("T", "E");
+  EXPECT_LE(value.size(), (folder.size() + 10) * (con::kMaxExpansions + 1));
   EXPECT_EQ(value.substr(value.size() - 6), "\\dados");
 }
 

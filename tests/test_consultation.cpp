@@ -17,7 +17,7 @@
 #include "console/wave_engine.h"
 #include "editor/line_editor.h"
 #include "platform/shell.h"
-#include "speech/config.h"
+#include "console/config.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
 #include "speech/speech.h"
@@ -67,7 +67,7 @@ class ConsultationTest : public HeadlessTest {
                   texts_.string() + "\r\nLEITOR=/bin/true\r\n[TRADUTOR]\r\n"
                   "DIRLETRAS=C:\\winara\\som\\letras\r\ndirLetras=C:\\winara\\som\\letras\r\n"
                   "DIRDIFONES=C:\\winara\\som\\difones\r\n[ARAUTO]\r\nTEMPOESPERAPROGVOLTAR=250\r\n");
-    spc::InitConfig();
+    con::InitConfig();
     spc::InitTranslator();
     spc::InitDiphoneSynth();
     spc::InitSpeech();

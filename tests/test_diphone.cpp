@@ -130,8 +130,7 @@ class DiphoneTest : public HeadlessTest {
   Lines AskedFor(const std::string& segment) {
     Synth().dryRun = true;
     events_.clear();
-    Synth().stressMode = 1;
-    spc::PlaySegment(segment, 1.0);
+    spc::Utterance().PlaySegment(segment, 1.0);
     Lines names;
     for (const auto& e : events_) {
       if (e.depth == 0 && e.kind == spc::SynthEvent::Kind::Unit) names.push_back(e.name);
@@ -153,7 +152,6 @@ TEST_F(DiphoneTest, StartsWithTheConfiguredFoldersAndSetsTheSpeechLayersLetterFo
   EXPECT_EQ(Synth().letterFolder, "C:\\winara\\som\\letras\\");
   EXPECT_EQ(spc::Speech().letterFolder, "C:\\winara\\som\\letras\\");
   EXPECT_EQ(Synth().diphoneFolder, "C:\\winara\\som\\difones\\");
-  EXPECT_EQ(Synth().buffer.size(), spc::kSynthBufferSize);
   ASSERT_EQ(Synth().index.size(), 1u);
   EXPECT_EQ(Synth().index[0].name, "$KA");
   EXPECT_FALSE(spc::Translator().exceptions.empty());  // the exceptions were read
@@ -161,7 +159,6 @@ TEST_F(DiphoneTest, StartsWithTheConfiguredFoldersAndSetsTheSpeechLayersLetterFo
   // Closing releases everything; starting again reads it all anew.
   spc::CloseDiphoneSynth();
   EXPECT_TRUE(Synth().index.empty());
-  EXPECT_TRUE(Synth().buffer.empty());
   EXPECT_EQ(spc::StartDiphoneSynth(), 0);
   EXPECT_EQ(Synth().index.size(), 1u);
 }
@@ -269,15 +266,15 @@ TEST_F(DiphoneTest, NextSegmentSplitsAtBlanksAndOnlyAtLongSlashes) {
   const std::string s = "[ k/A/ z/a][abcdefghi/jk]" + std::string(50, 'b') + "]";
   Synth().dryRun = true;
   Lines segments;
-  while (Synth().stringPos < s.size()) segments.push_back(spc::NextSegment(s));
+  spc::Utterance u(s);
+  while (!u.AtEnd()) segments.push_back(u.NextSegment());
   EXPECT_EQ(segments, (Lines{"", "kA", "za", "abcdefghi", "jk", std::string(40, 'b')}));
 
   // Spelled punctuation is a pause, not a sound.
   const std::pair<char, uint32_t> pauses[] = {{',', 4000}, {'.', 8000}, {':', 8000}, {';', 6000}};
   for (const auto& [mark, samples] : pauses) {
     events_.clear();
-    Synth().stringPos = 0;
-    EXPECT_EQ(spc::NextSegment(std::string("_") + mark + "]"), "");
+    EXPECT_EQ(spc::Utterance(std::string("_") + mark + "]").NextSegment(), "");
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_EQ(events_[0].samples, samples) << mark;
   }
@@ -291,12 +288,13 @@ TEST_F(DiphoneTest, MissingUnitsAreBrokenUpIntoSmallerOnes) {
         {"$NN", Fill(500, 14)},
         {"$I", Fill(1000, 15)}});
   Synth().cut = 0;
+  spc::Utterance u;
   // Names as groups make them: symbols in lower case (upper case for stress), marks in words.
-  spc::PlayDiphone("$kaw", 2, 1.0);
-  spc::PlayDiphone("$kaTIL", 2, 1.0);
-  spc::PlayDiphone("$kiTIL", 2, 1.0);
-  spc::PlayDiphone("$kaz", 2, 1.0);  // consonant-final: cannot be broken up
-  spc::Flush();
+  u.PlayDiphone("$kaw", 2, 1.0);
+  u.PlayDiphone("$kaTIL", 2, 1.0);
+  u.PlayDiphone("$kiTIL", 2, 1.0);
+  u.PlayDiphone("$kaz", 2, 1.0);  // consonant-final: cannot be broken up
+  u.Flush();
   EXPECT_EQ(trace_, (Lines{"unit $KAW broken", "unit $KA found", "unit $W found",
                            "unit $KATIL broken", "unit $KACIRC broken", "unit $K found",
                            "unit $ACIRC found", "unit $NN found",
@@ -312,10 +310,11 @@ TEST_F(DiphoneTest, MissingUnitsAreBrokenUpIntoSmallerOnes) {
 
 TEST_F(DiphoneTest, ShortMissingUnitsAndCharacterSoundsBecomeNoiseBursts) {
   Load({});
-  spc::PlayDiphone("$Q", 1, 1.0);
-  spc::PlayDiphone("_5", 1, 1.0);     // no file _5.wav
-  spc::PlayDiphone("_99", 1, 1.0);    // no file _99.wav: too long for a burst
-  spc::Flush();
+  spc::Utterance u;
+  u.PlayDiphone("$Q", 1, 1.0);
+  u.PlayDiphone("_5", 1, 1.0);     // no file _5.wav
+  u.PlayDiphone("_99", 1, 1.0);    // no file _99.wav: too long for a burst
+  u.Flush();
   EXPECT_EQ(trace_, (Lines{"unit $Q noise", "unit _5 noise", "unit _99 silent"}));
   std::vector<uint8_t> out = Output();
   ASSERT_EQ(out.size(), 2 * spc::kNoiseSamples);
@@ -346,19 +345,20 @@ TEST_F(DiphoneTest, CutMinimumAndFactorSetHowMuchOfAUnitIsPlayed) {
       {"$PA", 1, 0.6, 360},
       {"$PA", 2, 0.81, 810},
   };
+  spc::Utterance u;
   for (const Case& c : cases) {
     flushes_.clear();
-    ASSERT_TRUE(spc::FetchDiphone(c.name, c.mode, c.factor));
-    spc::Flush();
+    ASSERT_TRUE(u.FetchDiphone(c.name, c.mode, c.factor));
+    u.Flush();
     EXPECT_EQ(Output().size(), c.expected) << c.name << " mode " << c.mode << " x" << c.factor;
   }
   // A minimum above the unit's length keeps the whole unit, no more.
   Synth().minimum = 5000;
   flushes_.clear();
-  spc::FetchDiphone("$KA", 1, 1.0);
-  spc::Flush();
+  u.FetchDiphone("$KA", 1, 1.0);
+  u.Flush();
   EXPECT_EQ(Output().size(), 300u);
-  EXPECT_FALSE(spc::FetchDiphone("$KAZ", 1, 1.0));
+  EXPECT_FALSE(u.FetchDiphone("$KAZ", 1, 1.0));
 }
 
 TEST_F(DiphoneTest, StressDecidesWhichGroupsOfAWordAreCutAndWordsArePaused) {

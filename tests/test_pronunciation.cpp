@@ -106,47 +106,19 @@ TEST_F(VoiceRulesTest, RuleOutputsUseOnlyThePhoneticAlphabet) {
   }
 }
 
+// The phonetic strings of tests/data/phonetic_golden.txt: INPUT<TAB>OUTPUT, Windows-1252.
 TEST_F(VoiceRulesTest, GoldenWords) {
-  struct Case {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"casa", "[ k/A/ z/a]"},
-      {"cidade", "[ s/i/ d/A/ dj/i]"},
-      {"p\xE3o", "[ p/A~w]"},
-      {"m\xE3""e", "[ m/A~y]"},
-      {"p\xF5""e", "[ p/O~/y]"},
-      {"falam", "[ f/A/ l/a~w]"},
-      {"homem", "[ /O^/ m/e~y]"},
-      {"tamb\xE9m", "[ t/a~/ b/E~y]"},
-      {"campo", "[ k/A~/ p/u]"},
-      {"filho", "[ f/I/ ly/u]"},
-      {"ninho", "[ n/I/ nh/u]"},
-      {"carro", "[ k/A/ rr/u]"},
-      {"rato", "[ rr/A/ t/u]"},
-      {"honra", "[ /O~/ rr/a]"},
-      {"ca\xE7""a", "[ k/A/ s/a]"},
-      {"chuva", "[ x/U/ v/a]"},
-      {"quando", "[ kw/A~/ d/u]"},
-      {"queijo", "[ k/E^/y/ j/u]"},
-      {"guerra", "[ g/E/ rr/a]"},
-      {"\xE1gua", "[A/ gw/a]"},
-      {"aqui", "[a/ k/I/]"},
-      {"sal", "[ s/A/w]"},
-      {"mesmo", "[ m/E^/ z/ m/u]"},
-      {"porta", "[ p/O^/ r/ t/a]"},
-      {"sa\xFA""de", "[ s/a/ U/ dj/i]"},
-      {"rainha", "[ rr/a/ I/ nh/a]"},
-      {"pai", "[ p/A/y]"},
-      {"exame", "[e^/ z/A^/ m/i]"},
-      {"t\xE1xi", "[ t/A/ ks/i]"},          // by exception
-      {"hexagramas", "[e^/ ks/a/ g/r/A^/ m/a/ s]"},  // by exception, with the plural s
-      {"muito", "[ m/U~/y/ t/u]"},
-      {"ruim", "[ rr/u/ /I~]"},
-      {"sangue", "[ s/A~/ g/i]"},
-      {"Uruguai", "[u/ r/u/ gw/A/y]"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(spc::TranslateToPhonetic(c.in), c.out) << c.in;
+  std::istringstream in(ReadFile(kSource / "tests/data/phonetic_golden.txt"));
+  int cases = 0;
+  for (string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, string::npos) << "no tab in: " << line;
+    const string input = line.substr(0, tab), expected = line.substr(tab + 1);
+    EXPECT_EQ(spc::TranslateToPhonetic(input), expected) << input;
+    ++cases;
+  }
+  EXPECT_GE(cases, 30);  // the file was found and read
 }
 
 // The stressed syllable against the list in tests/data/pronuncia.txt (made from espeak-ng by

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/settings.h"
-#include "speech/config.h"
+#include "console/config.h"
 #include "tests/fixture.h"
 
 using testing_support::HeadlessTest;
@@ -17,7 +17,7 @@ class SettingsTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    spc::InitConfig();
+    con::InitConfig();
     plat::headless::SetWorkArea(1024, 734);
   }
   // Loads the settings with the given VIDEO lines (and any other sections after them) in the
@@ -173,7 +173,7 @@ TEST_F(SettingsTest, SettingsComeOnlyFromTheFileFindConfigFolderNames) {
   fs::create_directories(root_ / "config/Arauto");
   std::ofstream(root_ / "config/Arauto/Arauto.ini", std::ios::binary)
       << "[VIDEO]\r\nCORLETRA=10\r\nCORFUNDO=\r\n";
-  spc::ConfigState().legacyLookup = true;  // direct reads never fall back
+  con::ConfigState().legacyLookup = true;  // direct reads never fall back
   Load("CORLETRA=12\r\nCORFUNDO=3\r\n");
   EXPECT_EQ(S().currentAttribute, 0x0A);
 }

@@ -9,7 +9,7 @@
 #include "console/wave_engine.h"
 #include "engines/server.h"
 #include "platform/headless.h"
-#include "speech/config.h"
+#include "console/config.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
 #include "speech/speak_text.h"
@@ -34,7 +34,7 @@ class SpeakTextTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     if (HasFatalFailure()) return;
-    spc::InitConfig();
+    con::InitConfig();
     spc::InitSpeech();
     spc::InitDiphoneSynth();
     spc::InitTranslator();

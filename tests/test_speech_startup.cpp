@@ -10,7 +10,7 @@
 #include "console/wave_engine.h"
 #include "engines/server.h"
 #include "platform/headless.h"
-#include "speech/config.h"
+#include "console/config.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
 #include "speech/speech.h"
@@ -32,7 +32,7 @@ class SpeechStartupTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     if (HasFatalFailure()) return;
-    spc::InitConfig();
+    con::InitConfig();
     spc::InitSpeech();
     spc::InitDiphoneSynth();
     spc::InitTranslator();
@@ -63,13 +63,13 @@ class SpeechStartupTest : public HeadlessTest {
 };
 
 TEST_F(SpeechStartupTest, ModuleStartSetsTheEditorSwitchesAndTheLegacyLookup) {
-  spc::ConfigState().legacyLookup = false;
+  con::ConfigState().legacyLookup = false;
   spc::SpeechSetup().echoTyping = false;
   spc::Speech().serverKind = 3;
   spc::InitSpeech();
   EXPECT_TRUE(S().echoTyping);
   EXPECT_TRUE(S().replaceOnFirstKey);
-  EXPECT_TRUE(spc::ConfigState().legacyLookup);
+  EXPECT_TRUE(con::ConfigState().legacyLookup);
   EXPECT_TRUE(spc::Speech().serverPending);
   EXPECT_FALSE(spc::Speech().serverActive);
   EXPECT_EQ(spc::Speech().serverKind, 5);
@@ -88,7 +88,7 @@ TEST_F(SpeechStartupTest, AMinimalConfigurationGivesTheDefaults) {
   EXPECT_EQ(spc::DiphoneSynth().wordPause, 0);
   EXPECT_FALSE(wav::Engine().RaiseRate);
   EXPECT_FALSE(wav::Engine().ShortenSpeech);
-  EXPECT_FALSE(spc::ConfigState().legacyLookup);
+  EXPECT_FALSE(con::ConfigState().legacyLookup);
   EXPECT_EQ(S().device, 0);
   EXPECT_FALSE(spc::Speech().serverActive);
   EXPECT_EQ(eng::ServerState().openRequests, 0);
@@ -237,7 +237,7 @@ TEST_F(SpeechStartupTest, LegacySwitchIsSetBeforeTheOtherSettingsAreRead) {
   for (const Case& c : cases) {
     Config(std::string("[ARAUTO]\r\n") + c.legado + "\r\n");
     spc::StartSpeech(0, "");
-    EXPECT_EQ(spc::ConfigState().legacyLookup, c.legacy) << c.legado;
+    EXPECT_EQ(con::ConfigState().legacyLookup, c.legacy) << c.legado;
     EXPECT_EQ(S().speedLevel, c.level) << c.legado;
     spc::EndSpeech();
   }

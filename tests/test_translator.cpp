@@ -28,17 +28,22 @@ class TranslatorTest : public ::testing::Test {
 
   // The word's translation by ApplyRules alone (no lookup, no stress rule).
   static string Apply(const string& word) {
-    spc::Translator().word = word;
     string out;
-    spc::ApplyRules(out);
+    spc::ApplyRules(word, out);
     return out;
   }
   static string Stress(const string& text) {
     size_t pos = 0;
     const string s = spc::NormalizeText(text);
-    EXPECT_TRUE(spc::NextWord(s, pos));
-    spc::MarkStress();
-    return spc::Translator().word;
+    spc::Word word;
+    EXPECT_TRUE(spc::NextWord(s, pos, word));
+    spc::MarkStress(word);
+    return word.text;
+  }
+  // The word after the exceptions' lookup.
+  static string Looked(string word) {
+    spc::LookupException(word);
+    return word;
   }
 };
 
@@ -78,7 +83,7 @@ TEST_F(TranslatorTest, NormalizeTextReplacesCharacters) {
 
 TEST_F(TranslatorTest, NextWordCutsWordsAndCountsVowelsAndAccents) {
   const string s = spc::NormalizeText("  Ca\xE7""a, 7 po\xEBma SABI\xC1 x");
-  auto& st = spc::Translator();
+  spc::Word st;
   size_t pos = 0;
   struct Expect {
     string word;
@@ -88,25 +93,26 @@ TEST_F(TranslatorTest, NextWordCutsWordsAndCountsVowelsAndAccents) {
                   {"poe\"ma", 3, false},  // the diaeresis does not set the flag
                   {"sabia'", 3, true},    {"x", 0, false}};
   for (const Expect& e : expected) {
-    ASSERT_TRUE(spc::NextWord(s, pos));
-    EXPECT_EQ(st.word, e.word);
+    ASSERT_TRUE(spc::NextWord(s, pos, st));
+    EXPECT_EQ(st.text, e.word);
     EXPECT_EQ(st.vowelCount, e.vowels) << e.word;
     EXPECT_EQ(st.accentFlag, e.accent) << e.word;
   }
-  EXPECT_FALSE(spc::NextWord(s, pos));
+  EXPECT_FALSE(spc::NextWord(s, pos, st));
   pos = 0;
-  EXPECT_FALSE(spc::NextWord("     ", pos));
+  EXPECT_FALSE(spc::NextWord("     ", pos, st));
 }
 
 TEST_F(TranslatorTest, AnOverlongWordIsCutAndTheRestIsTheNextWord) {
   string s;
   for (int i = 0; i < 150; ++i) s += "ab";
   size_t pos = 0;
-  ASSERT_TRUE(spc::NextWord(s, pos));
-  EXPECT_EQ(spc::Translator().word, s.substr(0, 255));
-  ASSERT_TRUE(spc::NextWord(s, pos));
-  EXPECT_EQ(spc::Translator().word, s.substr(255));
-  EXPECT_FALSE(spc::NextWord(s, pos));
+  spc::Word word;
+  ASSERT_TRUE(spc::NextWord(s, pos, word));
+  EXPECT_EQ(word.text, s.substr(0, 255));
+  ASSERT_TRUE(spc::NextWord(s, pos, word));
+  EXPECT_EQ(word.text, s.substr(255));
+  EXPECT_FALSE(spc::NextWord(s, pos, word));
   // Translated as two words, each "[" + characters joined by "/" + "]".
   spc::LoadRulesText(kPlainRules);
   const string out = spc::TranslateToPhonetic(s);
@@ -138,14 +144,15 @@ TEST_F(TranslatorTest, UpperCaseLettersOfAnAliasDoNotDriveTheStateMachine) {
   spc::LoadExceptionsText("casa=kAza\nruim=ruhim\n");
   size_t pos = 0;
   const string s = "casa ruim";
-  ASSERT_TRUE(spc::NextWord(s, pos));
-  spc::LookupException();
-  spc::MarkStress();
-  EXPECT_EQ(spc::Translator().word, "kAza");
-  ASSERT_TRUE(spc::NextWord(s, pos));
-  spc::LookupException();
-  spc::MarkStress();
-  EXPECT_EQ(spc::Translator().word, "ruhIm");
+  spc::Word word;
+  ASSERT_TRUE(spc::NextWord(s, pos, word));
+  spc::LookupException(word.text);
+  spc::MarkStress(word);
+  EXPECT_EQ(word.text, "kAza");
+  ASSERT_TRUE(spc::NextWord(s, pos, word));
+  spc::LookupException(word.text);
+  spc::MarkStress(word);
+  EXPECT_EQ(word.text, "ruhIm");
 }
 
 TEST_F(TranslatorTest, LookupExceptionStripsFinalSAndM) {
@@ -158,16 +165,10 @@ TEST_F(TranslatorTest, LookupExceptionStripsFinalSAndM) {
       {"bom", "bOm"},   {"bons", "bons"},    {"mes", "mEs"},     {"mess", "mEss"},
       {"cas", "cas"},   {"smsm", "smsm"},    {"s", "s"},         {"zs", "zzs"},
   };
-  for (const Case& c : cases) {
-    spc::Translator().word = c.in;
-    spc::LookupException();
-    EXPECT_EQ(spc::Translator().word, c.out) << c.in;
-  }
+  for (const Case& c : cases) EXPECT_EQ(Looked(c.in), c.out) << c.in;
   // An alias that would make the word longer than a word can be leaves it as it was.
   spc::LoadExceptionsText("a=" + string(250, 'b') + "\n");
-  spc::Translator().word = "a" + string(10, 's');
-  spc::LookupException();
-  EXPECT_EQ(spc::Translator().word, "a" + string(10, 's'));
+  EXPECT_EQ(Looked("a" + string(10, 's')), "a" + string(10, 's'));
 }
 
 TEST_F(TranslatorTest, ExceptionsAreSortedAndTheFirstOfEqualWordsWins) {
@@ -179,14 +180,8 @@ TEST_F(TranslatorTest, ExceptionsAreSortedAndTheFirstOfEqualWordsWins) {
   ASSERT_EQ(table.size(), 1003u);
   for (size_t i = 1; i < table.size(); ++i) EXPECT_LE(table[i - 1].first, table[i].first);
   EXPECT_EQ(table.back().first, "\xE9z");  // byte order: 0xE9 after every ASCII letter
-  for (const char* w : {"w0", "w5", "w500", "w999", "Ab", "\xE9z"}) {
-    spc::Translator().word = w;
-    spc::LookupException();
-    EXPECT_NE(spc::Translator().word, w) << w;
-  }
-  spc::Translator().word = "w5";
-  spc::LookupException();
-  EXPECT_EQ(spc::Translator().word, "a5");
+  for (const char* w : {"w0", "w5", "w500", "w999", "Ab", "\xE9z"}) EXPECT_NE(Looked(w), w) << w;
+  EXPECT_EQ(Looked("w5"), "a5");
 }
 
 TEST_F(TranslatorTest, ExceptionLinesOutsideTheFormatAreRefused) {
@@ -206,9 +201,7 @@ TEST_F(TranslatorTest, ExceptionLinesOutsideTheFormatAreRefused) {
   for (int i = 0; i < 15100; ++i) many += "p" + std::to_string(i) + "=q\n";
   spc::LoadExceptionsText(many);
   EXPECT_EQ(spc::Translator().exceptions.size(), 15000u);
-  spc::Translator().word = "p15050";
-  spc::LookupException();
-  EXPECT_EQ(spc::Translator().word, "p15050");
+  EXPECT_EQ(Looked("p15050"), "p15050");
 }
 
 TEST_F(TranslatorTest, RuleLinesOutsideTheFormatAreRefused) {

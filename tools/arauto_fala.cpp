@@ -25,7 +25,7 @@
 #include "engines/server.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "speech/config.h"
+#include "console/config.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
 #include "speech/speak_text.h"

@@ -59,17 +59,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   synth.cut = 400;
   synth.minimum = 100;
-  for (const char* s : kPhonetic) {
-    spc::SpeakPhonetic(s, 0);
-    Check(synth.writePos == spc::kSynthHeaderSize);
-  }
   std::string fromData(dif.begin(), dif.begin() + std::min<size_t>(dif.size(), 96));
-  spc::SpeakPhonetic(fromData, 0);
-  Check(synth.writePos == spc::kSynthHeaderSize);
-  for (const auto& r : synth.index) {
-    spc::PlayDiphone(r.name, 1, 0.9);
-    Check(synth.writePos <= spc::kSynthBufferSize);
+  std::vector<std::string> strings(std::begin(kPhonetic), std::end(kPhonetic));
+  strings.push_back(fromData);
+  for (const std::string& s : strings) {
+    spc::SpeakPhonetic(s, 0);
+    // The same string step by step: everything played is flushed at the end.
+    spc::Utterance u(s);
+    while (!u.AtEnd()) u.PlaySegment(u.NextSegment(), 1.0);
+    u.Flush();
+    Check(u.Pending() == 0);
   }
-  spc::Flush();
+  spc::Utterance u;
+  for (const auto& r : synth.index) {
+    u.PlayDiphone(r.name, 1, 0.9);
+    Check(u.Pending() <= spc::kSynthMaxSamples);
+  }
+  u.Flush();
   return 0;
 }

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <string>
 
-namespace spc {
+namespace con {
 
 struct Config {
   // When on, a key that is missing or empty in the file found by FindConfigFolder is also looked
@@ -45,4 +45,4 @@ std::string ReadConfigDirect(const std::string& section, const std::string& key,
 // The folder of the program's executable (program path, no trailing separator).
 std::string ProgramFolder();
 
-}  // namespace spc
+}  // namespace con

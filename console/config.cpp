@@ -1,10 +1,10 @@
-// The family configuration file: lookup and reads with the folder shorthands expanded.
-#include "speech/config.h"
+// The family configuration file (see config.h): lookup and reads with the folder shorthands expanded.
+#include "console/config.h"
 
 #include "console/registry.h"
 #include "platform/platform.h"
 
-namespace spc {
+namespace con {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::string ReadConfigDirect(const std::string& section, const std::string& key,
                                        bufferSize);
 }
 
-}  // namespace spc
+}  // namespace con
