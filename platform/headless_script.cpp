@@ -70,7 +70,7 @@ bool KeyAction(const std::string& name, uint8_t mods, uint8_t buttons, std::vect
     k.vk = VK_F1 + f - 1;
   } else if (named.count(n)) {
     k.vk = named.at(n);
-    if (k.vk == VK_SPACE) k.text = " ";
+    if (k.vk == VK_SPACE) k.text.assign(1, ' ');
   } else {
     std::string cp = Utf8ToCp1252(name);
     if (cp.size() != 1) return false;
