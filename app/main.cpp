@@ -7,7 +7,6 @@
 #include "app/reader.h"
 #include "console/console.h"
 #include "console/wave_engine.h"
-#include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
 #include "console/config.h"
@@ -16,20 +15,6 @@
 #include "speech/speech.h"
 #include "speech/translator.h"
 #include "editor/line_editor.h"
-
-namespace {
-
-// On the headless front end a program the consultation starts (the reader) is not run: the start
-// is noted in the transcript, and the program seems to take the foreground for a second.
-int HeadlessStarter(const plat::ShellLaunch& launch) {
-  std::string line = "run";
-  for (const auto& a : launch.args) line += " " + a;
-  plat::headless::Note(line);
-  plat::headless::LoseForegroundFor(1000);
-  return plat::kShellOpened;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -50,7 +35,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hexafala: %s\n", error.c_str());
     return 1;
   }
-  if (plat::IsHeadless()) plat::SetShellStarter(HeadlessStarter);
   int code = 0;
   try {
     app::InitModules();

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "platform/files.h"
+#include "platform/wave_chunks.h"
 
 namespace wav {
 
@@ -22,13 +23,6 @@ struct PendingLabel {
 };
 PendingLabel pendingLabel;
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 void PutLe16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -38,25 +32,14 @@ void PutLe32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// A four-character chunk id, compared without regard to letter case.
-bool IsTag(const uint8_t* p, const char* tag) {
-  for (int i = 0; i < 4; ++i) {
-    uint8_t a = p[i], b = static_cast<uint8_t>(tag[i]);
-    if (a >= 'a' && a <= 'z') a = static_cast<uint8_t>(a - 32);
-    if (b >= 'a' && b <= 'z') b = static_cast<uint8_t>(b - 32);
-    if (a != b) return false;
-  }
-  return true;
-}
-
-WaveFormatChunk FormatFields(const uint8_t* p) {
+WaveFormatChunk FormatOf(const plat::WaveChunkFormat& c) {
   WaveFormatChunk f;
-  f.formatTag = Le16(p);
-  f.channels = Le16(p + 2);
-  f.rate = Le32(p + 4);
-  f.byteRate = Le32(p + 8);
-  f.blockAlign = Le16(p + 12);
-  f.bits = Le16(p + 14);
+  f.formatTag = c.formatTag;
+  f.channels = c.channels;
+  f.rate = c.rate;
+  f.byteRate = c.byteRate;
+  f.blockAlign = c.blockAlign;
+  f.bits = c.bits;
   return f;
 }
 
@@ -205,25 +188,13 @@ void InitWaveEngine() {
 bool ParseWaveImage(const uint8_t* image, size_t size, WaveImageInfo& info) {
   info = WaveImageInfo{};
   if (image == nullptr || size < 20) return false;
-  if (!IsTag(image, "RIFF") || !IsTag(image + 12, "fmt ")) return false;
-  uint64_t fmtLength = Le32(image + 16);
-  if (fmtLength < 16 || 20 + fmtLength > size) return false;
-  WaveFormatChunk format = FormatFields(image + 20);
-  uint64_t pos = 20 + fmtLength;
-  for (;;) {
-    if (pos + 8 > size) return false;
-    uint64_t length = Le32(image + pos + 4);
-    if (IsTag(image + pos, "data")) {
-      uint64_t start = pos + 8;
-      uint64_t available = size - start;
-      info.format = format;
-      info.data = image + start;
-      info.dataLength = static_cast<uint32_t>(std::min(length, available));
-      info.totalLength = static_cast<size_t>(start + info.dataLength);
-      return true;
-    }
-    pos += 8 + length;
-  }
+  plat::WaveLayout layout;
+  if (!plat::WalkWaveChunks(image, size, layout)) return false;
+  info.format = FormatOf(layout.format);
+  info.data = image + layout.dataOffset;
+  info.dataLength = layout.dataLength;
+  info.totalLength = static_cast<size_t>(layout.dataOffset + info.dataLength);
+  return true;
 }
 
 void LabelNextImage(const std::string& what) { engine.nextImageLabel = what; }
@@ -265,31 +236,20 @@ int PlayWaveFile(const std::string& name) {
     WaveFormatChunk format;
     bool found = false;
     uint32_t dataLength = 0;
-    do {
-      if (ReadFull(file, buf, 12) != 12 || !IsTag(buf, "RIFF")) break;
-      if (ReadFull(file, buf, 8) != 8 || !IsTag(buf, "fmt ")) break;
-      uint32_t fmtLength = Le32(buf + 4);
-      // The fields used lie in the first 16 bytes of the format chunk; the rest of a longer
-      // chunk is read past in buffer-sized pieces.
-      if (fmtLength < 16) break;
-      if (ReadFull(file, buf, 16) != 16) break;
-      format = FormatFields(buf);
-      if (!SkipBytes(file, fmtLength - 16)) break;
-      position = 20 + static_cast<uint64_t>(fmtLength);
-      if (!FormatPlayable(format.rate, format.bits, format.channels)) break;
-      for (;;) {
-        if (ReadFull(file, buf, 8) != 8) break;
-        position += 8;
-        uint32_t length = Le32(buf + 4);
-        if (IsTag(buf, "data")) {
-          dataLength = length;
-          found = true;
-          break;
-        }
-        if (!SkipBytes(file, length)) break;
-        position += length;
-      }
-    } while (false);
+    // The chunk headers are read in order; what lies between them is read past.
+    auto read = [&](uint64_t offset, uint8_t* out, size_t count) {
+      if (offset < position || !SkipBytes(file, offset - position)) return false;
+      position = offset;
+      if (ReadFull(file, out, count) != count) return false;
+      position += count;
+      return true;
+    };
+    plat::WaveLayout layout;
+    if (plat::WalkWaveChunks(read, layout)) {
+      format = FormatOf(layout.format);
+      found = FormatPlayable(format.rate, format.bits, format.channels);
+      dataLength = layout.dataLength;
+    }
 
     if (found) {
       result = 0;

@@ -1,32 +1,21 @@
-// Internal to the platform layer: the operations a front end provides. Each front end is one
-// struct of these operations; the rest of the layer (the message queue, files, profiles, the
-// registry) is shared.
+// Internal to the platform layer: the operations a front end provides, in three small
+// interfaces. Every front end has events and time; the window and the sound device are parts it
+// may lack (a front end without a window, or without sound, returns none), and the layer then
+// behaves as with no window or no device at all. The headless front end implements all three,
+// on a virtual clock, recording what is asked of it. The rest of the layer (the message queue,
+// files, profiles, the registry) is shared.
 #pragma once
 
 #include <memory>
 
 #include "platform/platform.h"
+#include "platform/shell.h"
 
 namespace plat {
 
-struct Frontend {
-  virtual ~Frontend() = default;
-
-  // Events and time.
-  // Translates any pending native events into posted messages, without waiting.
-  virtual void PollEvents() = 0;
-  // Waits until a message is queued (QueueEmpty() false) or the timeout passes (negative: none).
-  virtual void Wait(int timeoutMs) = 0;
-  // Called by PostMessage from any thread, after the message was queued.
-  virtual void Wake() {}
-  virtual uint32_t TickCount() = 0;
-  virtual void Sleep(uint32_t ms) = 0;
-  virtual LocalTime Now() = 0;
-  virtual void InputIdle() {}
-  virtual void WaitingForKey() {}
-  virtual bool IsForeground() = 0;
-
-  // The window.
+// The window: drawing, the caret, message boxes and the clipboard.
+struct WindowDevice {
+  virtual ~WindowDevice() = default;
   virtual void GetWorkArea(int& width, int& height) = 0;
   virtual bool CreateWindow(const WindowSpec& spec) = 0;
   virtual void DestroyWindow() = 0;
@@ -45,14 +34,15 @@ struct Frontend {
                         const FontSpec& /*font*/, uint32_t /*fg*/, uint32_t /*bg*/) {}
   virtual void ShowCaret(int col, int row) = 0;
   virtual void HideCaret() = 0;
-  virtual void MessageBeep(unsigned type) = 0;
   virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
   virtual bool ClipboardOpen() = 0;
   virtual bool ClipboardSetText(const std::string& cp1252) = 0;
   virtual bool ClipboardGetText(std::string& cp1252, bool& hasText) = 0;
-  virtual void ProgramEnding(int /*code*/) {}
+};
 
-  // The waveform device (see platform.h for the model).
+// The waveform device (see platform.h for the model), the looping sound and the message beep.
+struct SoundDevice {
+  virtual ~SoundDevice() = default;
   virtual int WaveDeviceCount() = 0;
   virtual std::string WaveDeviceName(int device) = 0;
   virtual int WaveOpen(int device, const WaveFormat& format) = 0;
@@ -65,6 +55,32 @@ struct Frontend {
   virtual void SoundLabel(const std::string& /*what*/, uint32_t /*durationMs*/) {}
   virtual bool PlayLoop(const uint8_t* image, size_t size) = 0;
   virtual void StopLoop() = 0;
+  virtual void MessageBeep(unsigned type) = 0;
+};
+
+// Events and time: what every front end has.
+struct Frontend {
+  virtual ~Frontend() = default;
+
+  // Translates any pending native events into posted messages, without waiting.
+  virtual void PollEvents() = 0;
+  // Waits until a message is queued (QueueEmpty() false) or the timeout passes (negative: none).
+  virtual void Wait(int timeoutMs) = 0;
+  // Called by PostMessage from any thread, after the message was queued.
+  virtual void Wake() {}
+  virtual uint32_t TickCount() = 0;
+  virtual void Sleep(uint32_t ms) = 0;
+  virtual LocalTime Now() = 0;
+  virtual void InputIdle() {}
+  virtual void WaitingForKey() {}
+  virtual bool IsForeground() = 0;
+  virtual void ProgramEnding(int /*code*/) {}
+  // How programs the console opens are started; null: for real (StartProcess).
+  virtual ShellStarter ProgramStarter() { return nullptr; }
+
+  // The parts this front end has (null: none).
+  virtual WindowDevice* Window() { return nullptr; }
+  virtual SoundDevice* Sound() { return nullptr; }
 };
 
 // The message queue, shared by the front ends.
@@ -78,7 +94,10 @@ void MarkFirstSound();
 void SetKeyState(uint8_t state);
 uint8_t CurrentKeyState();
 
-Frontend& CurrentFrontend();
+// The running front end and its parts (null when there is none).
+Frontend* CurrentFrontend();
+WindowDevice* CurrentWindow();
+SoundDevice* CurrentSound();
 std::unique_ptr<Frontend> MakeHeadlessFrontend(const Options& options, std::string& error);
 // Null with a message in error when no display or window can be had.
 std::unique_ptr<Frontend> MakeSdlFrontend(const Options& options, std::string& error);

@@ -34,7 +34,9 @@ Core& core() {
 
 }  // namespace
 
-Frontend& CurrentFrontend() { return *core().frontend; }
+Frontend* CurrentFrontend() { return core().frontend.get(); }
+WindowDevice* CurrentWindow() { return core().frontend ? core().frontend->Window() : nullptr; }
+SoundDevice* CurrentSound() { return core().frontend ? core().frontend->Sound() : nullptr; }
 
 bool QueueEmpty() {
   std::lock_guard<std::mutex> lock(core().mutex);
@@ -141,8 +143,8 @@ bool IsForeground() { return core().frontend && core().frontend->IsForeground();
 // ---- The window, delegated.
 
 void GetWorkArea(int& width, int& height) {
-  if (core().frontend) {
-    core().frontend->GetWorkArea(width, height);
+  if (WindowDevice* w = CurrentWindow()) {
+    w->GetWorkArea(width, height);
   } else {
     width = 1024;
     height = 734;
@@ -150,16 +152,16 @@ void GetWorkArea(int& width, int& height) {
 }
 
 bool CreateConsoleWindow(const WindowSpec& spec) {
-  return core().frontend && core().frontend->CreateWindow(spec);
+  return CurrentWindow() && CurrentWindow()->CreateWindow(spec);
 }
 void DestroyConsoleWindow() {
-  if (core().frontend) core().frontend->DestroyWindow();
+  if (WindowDevice* w = CurrentWindow()) w->DestroyWindow();
 }
-bool ConsoleWindowExists() { return core().frontend && core().frontend->WindowExists(); }
-CellMetrics GetCellMetrics() { return core().frontend ? core().frontend->Metrics() : CellMetrics{}; }
+bool ConsoleWindowExists() { return CurrentWindow() && CurrentWindow()->WindowExists(); }
+CellMetrics GetCellMetrics() { return CurrentWindow() ? CurrentWindow()->Metrics() : CellMetrics{}; }
 
 void InvalidateWindow() {
-  if (core().frontend) core().frontend->Invalidate();
+  if (WindowDevice* w = CurrentWindow()) w->Invalidate();
 }
 
 namespace {
@@ -169,7 +171,7 @@ struct PaintRect {
 }  // namespace
 
 void UpdateWindow() {
-  if (!core().frontend || !core().frontend->TakeInvalid()) return;
+  if (!CurrentWindow() || !CurrentWindow()->TakeInvalid()) return;
   paintRect = PaintRect{};
   Message m;
   m.message = WM_PAINT;
@@ -184,63 +186,63 @@ void GetPaintCells(int& firstCol, int& firstRow, int& endCol, int& endRow) {
 }
 
 void BeginDraw() {
-  if (core().frontend) core().frontend->BeginDraw();
+  if (WindowDevice* w = CurrentWindow()) w->BeginDraw();
 }
 void EndDraw() {
-  if (core().frontend) core().frontend->EndDraw();
+  if (WindowDevice* w = CurrentWindow()) w->EndDraw();
 }
 void DrawRun(int col, int row, const uint8_t* chars, int n, uint32_t fg, uint32_t bg) {
-  if (core().frontend) core().frontend->DrawRun(col, row, chars, n, fg, bg);
+  if (WindowDevice* w = CurrentWindow()) w->DrawRun(col, row, chars, n, fg, bg);
 }
 void ScrollUp(int left, int top, int right, int bottom, uint32_t fill) {
-  if (core().frontend) core().frontend->ScrollUp(left, top, right, bottom, fill);
+  if (WindowDevice* w = CurrentWindow()) w->ScrollUp(left, top, right, bottom, fill);
 }
 void DrawPixels(int x, int y, int w, int h, const std::vector<uint32_t>& pixels) {
-  if (core().frontend) core().frontend->DrawPixels(x, y, w, h, pixels);
+  if (WindowDevice* win = CurrentWindow()) win->DrawPixels(x, y, w, h, pixels);
 }
 void DrawText(int x, int y, const std::string& text, const FontSpec& font, uint32_t fg,
               uint32_t bg) {
-  if (core().frontend) core().frontend->DrawText(x, y, text, font, fg, bg);
+  if (WindowDevice* w = CurrentWindow()) w->DrawText(x, y, text, font, fg, bg);
 }
 void ShowCaret(int col, int row) {
-  if (core().frontend) core().frontend->ShowCaret(col, row);
+  if (WindowDevice* w = CurrentWindow()) w->ShowCaret(col, row);
 }
 void HideCaret() {
-  if (core().frontend) core().frontend->HideCaret();
+  if (WindowDevice* w = CurrentWindow()) w->HideCaret();
 }
 void MessageBeep(unsigned type) {
-  if (core().frontend) core().frontend->MessageBeep(type);
+  if (SoundDevice* d = CurrentSound()) d->MessageBeep(type);
 }
 void MessageBox(const std::string& text, const std::string& caption) {
-  if (core().frontend) core().frontend->MessageBox(text, caption);
+  if (WindowDevice* w = CurrentWindow()) w->MessageBox(text, caption);
 }
-bool ClipboardOpen() { return core().frontend && core().frontend->ClipboardOpen(); }
+bool ClipboardOpen() { return CurrentWindow() && CurrentWindow()->ClipboardOpen(); }
 bool ClipboardSetText(const std::string& text) {
-  return core().frontend && core().frontend->ClipboardSetText(text);
+  return CurrentWindow() && CurrentWindow()->ClipboardSetText(text);
 }
 bool ClipboardGetText(std::string& text, bool& hasText) {
   hasText = false;
-  return core().frontend && core().frontend->ClipboardGetText(text, hasText);
+  return CurrentWindow() && CurrentWindow()->ClipboardGetText(text, hasText);
 }
 
 // ---- Audio, delegated.
 
-int WaveOutDeviceCount() { return core().frontend ? core().frontend->WaveDeviceCount() : 0; }
+int WaveOutDeviceCount() { return CurrentSound() ? CurrentSound()->WaveDeviceCount() : 0; }
 std::string WaveOutDeviceName(int device) {
-  return core().frontend ? core().frontend->WaveDeviceName(device) : std::string();
+  return CurrentSound() ? CurrentSound()->WaveDeviceName(device) : std::string();
 }
 int WaveOutOpen(int device, const WaveFormat& format) {
-  return core().frontend ? core().frontend->WaveOpen(device, format) : MMSYSERR_NODRIVER;
+  return CurrentSound() ? CurrentSound()->WaveOpen(device, format) : MMSYSERR_NODRIVER;
 }
-bool WaveOutIsOpen() { return core().frontend && core().frontend->WaveIsOpen(); }
+bool WaveOutIsOpen() { return CurrentSound() && CurrentSound()->WaveIsOpen(); }
 int WaveOutPrepare(WaveHeader* h) {
-  return core().frontend ? core().frontend->WavePrepare(h) : MMSYSERR_INVALHANDLE;
+  return CurrentSound() ? CurrentSound()->WavePrepare(h) : MMSYSERR_INVALHANDLE;
 }
 int WaveOutUnprepare(WaveHeader* h) {
-  return core().frontend ? core().frontend->WaveUnprepare(h) : MMSYSERR_INVALHANDLE;
+  return CurrentSound() ? CurrentSound()->WaveUnprepare(h) : MMSYSERR_INVALHANDLE;
 }
 int WaveOutWrite(WaveHeader* h) {
-  return core().frontend ? core().frontend->WaveWrite(h) : MMSYSERR_INVALHANDLE;
+  return CurrentSound() ? CurrentSound()->WaveWrite(h) : MMSYSERR_INVALHANDLE;
 }
 void MarkFirstSound() {
   static const bool wanted = std::getenv("HEXAFALA_MARK_FIRST_SOUND") != nullptr;
@@ -249,16 +251,16 @@ void MarkFirstSound() {
   std::fputs("first-sound\n", stderr);
   std::fflush(stderr);
 }
-int WaveOutReset() { return core().frontend ? core().frontend->WaveReset() : MMSYSERR_INVALHANDLE; }
-int WaveOutClose() { return core().frontend ? core().frontend->WaveClose() : MMSYSERR_INVALHANDLE; }
+int WaveOutReset() { return CurrentSound() ? CurrentSound()->WaveReset() : MMSYSERR_INVALHANDLE; }
+int WaveOutClose() { return CurrentSound() ? CurrentSound()->WaveClose() : MMSYSERR_INVALHANDLE; }
 void SoundLabel(const std::string& what, uint32_t durationMs) {
-  if (core().frontend) core().frontend->SoundLabel(what, durationMs);
+  if (SoundDevice* d = CurrentSound()) d->SoundLabel(what, durationMs);
 }
 bool PlayLoopSound(const uint8_t* image, size_t size) {
-  return core().frontend && core().frontend->PlayLoop(image, size);
+  return CurrentSound() && CurrentSound()->PlayLoop(image, size);
 }
 void StopLoopSound() {
-  if (core().frontend) core().frontend->StopLoop();
+  if (SoundDevice* d = CurrentSound()) d->StopLoop();
 }
 
 // ---- Time.

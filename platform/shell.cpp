@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/frontend.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -82,7 +83,9 @@ std::string LinuxCurrentFolder() {
 }
 
 int Start(const ShellLaunch& launch) {
-  return shell.starter ? shell.starter(launch) : StartProcess(launch);
+  ShellStarter starter = shell.starter;
+  if (!starter && CurrentFrontend()) starter = CurrentFrontend()->ProgramStarter();
+  return starter ? starter(launch) : StartProcess(launch);
 }
 
 int OpenWithOpener(const std::string& what, const std::string& folder) {

@@ -56,7 +56,7 @@ struct ShellLaunch {
 using ShellStarter = int (*)(const ShellLaunch& launch);
 
 struct ShellState {
-  ShellStarter starter = nullptr;  // null: StartProcess
+  ShellStarter starter = nullptr;  // null: the front end's own, else StartProcess
   std::string opener;              // the desktop opener; empty: "xdg-open" found on $PATH
 };
 
@@ -64,7 +64,8 @@ ShellState& ShellSetup();
 // Back to the start state: real processes, xdg-open.
 void ResetShell();
 // Installs a starter in place of real processes (tests see exactly what would be started);
-// null puts StartProcess back.
+// null puts back the front end's own way (a scripted headless run only notes the start in its
+// transcript), else StartProcess.
 void SetShellStarter(ShellStarter starter);
 // Names the desktop opener (a Linux path or a name looked up on $PATH); empty: xdg-open.
 void SetDesktopOpener(const std::string& opener);

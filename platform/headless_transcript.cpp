@@ -1,0 +1,32 @@
+// The headless front end's transcript: one line per event ("<ms> <what>").
+#include "platform/headless_parts.h"
+
+namespace plat::headless {
+
+Transcript::~Transcript() {
+  if (file) std::fclose(file);
+}
+
+bool Transcript::Open(const std::string& path, std::string& error) {
+  if (path.empty()) return true;
+  file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    error = "cannot write the transcript " + path;
+    return false;
+  }
+  return true;
+}
+
+void Transcript::Log(const std::string& line) {
+  if (record) lines.push_back(line);
+  if (file) {
+    std::fputs(line.c_str(), file);
+    std::fputc('\n', file);
+  }
+}
+
+void Transcript::Flush() {
+  if (file) std::fflush(file);
+}
+
+}  // namespace plat::headless
