@@ -50,10 +50,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hexafala: %s\n", error.c_str());
     return 1;
   }
-  if (plat::IsHeadless()) plat::SetShellStarter(HeadlessStarter);
   int code = 0;
   try {
     app::InitModules();
+    // After the reset, which puts the real shell starter back.
+    if (plat::IsHeadless()) plat::SetShellStarter(HeadlessStarter);
     app::RunConsultations();
   } catch (const plat::ProgramExit& e) {
     code = e.code;
