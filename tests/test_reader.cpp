@@ -2,6 +2,7 @@
 // reader's own table.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <sstream>
