@@ -3,6 +3,7 @@
 #include "app/consultation.h"
 #include "app/tables.h"
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "editor/line_editor.h"
 #include "speech/prompts.h"
 #include "speech/speech.h"
@@ -16,7 +17,7 @@ const char* LinePicture(int value) {
 }
 
 void AskQuestion() {
-  Consultation& c = App().c;
+  Consultation& c = ApplicationState().c;
   con::GotoXY(1, 23);
   con::TextBackground(kAsk);
   WriteLn("Mergulhe nas suas d\xFAvidas e tecle Enter:");
@@ -31,13 +32,13 @@ void AskQuestion() {
 }
 
 int TossCoin() {
-  Consultation& c = App().c;
-  int state = static_cast<int>(App().random() & 1u);
+  Consultation& c = ApplicationState().c;
+  int state = static_cast<int>(ApplicationState().random() & 1u);
   do {
     state ^= 1;
   } while (!con::KeyPressed());
   uint8_t key = con::ReadKey();
-  if (key == 27) {
+  if (key == keys::Esc) {
     spc::PlayPrompt("ICFINAL");
     con::Delay(2000);
     spc::EndSpeech();
@@ -52,7 +53,7 @@ int TossCoin() {
 }
 
 void CastLines() {
-  Consultation& c = App().c;
+  Consultation& c = ApplicationState().c;
   con::GotoXY(1, 24);
   con::TextBackground(kAsk);
   WriteLn("Aperte uma tecla para jogar uma moeda");
@@ -87,13 +88,13 @@ void Trigrams(const int* values, std::string& lowerPattern, std::string& upperPa
 }  // namespace
 
 void ComputeDiagnostic() {
-  Consultation& c = App().c;
+  Consultation& c = ApplicationState().c;
   Trigrams(c.lines, c.diagnosticLowerPattern, c.diagnosticUpperPattern, c.diagnosticLower,
            c.diagnosticUpper, c.diagnostic);
 }
 
 void ComputeMovingLines() {
-  Consultation& c = App().c;
+  Consultation& c = ApplicationState().c;
   c.movingCase = NoneMoving;
   for (int i = 1; i <= 6; ++i) {
     c.changedLines[i] = c.lines[i];
@@ -116,7 +117,7 @@ void ComputeMovingLines() {
 }
 
 void ComputePrognostic() {
-  Consultation& c = App().c;
+  Consultation& c = ApplicationState().c;
   Trigrams(c.changedLines, c.prognosticLowerPattern, c.prognosticUpperPattern, c.prognosticLower,
            c.prognosticUpper, c.prognostic);
 }

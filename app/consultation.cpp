@@ -5,12 +5,12 @@
 #include "app/casting.h"
 #include "app/display.h"
 #include "app/explanations.h"
+#include "app/hexagram_text.h"
+#include "app/reader.h"
 #include "app/saving.h"
 #include "console/console.h"
-#include "console/wave_engine.h"
-#include "editor/line_editor.h"
-#include "speech/diphone.h"
-#include "speech/translator.h"
+#include "console/key_codes.h"
+#include "editor/runtime.h"
 #include "platform/platform.h"
 #include "console/config.h"
 #include "speech/prompts.h"
@@ -22,27 +22,19 @@ namespace {
 Application g_app;
 }
 
-Application& App() { return g_app; }
+Application& ApplicationState() { return g_app; }
 
 void InitApplication() {
   g_app.outputFile.Close();
-  g_app.c = Consultation{};
-  g_app.promptFolder.clear();
-  g_app.textFolder.clear();
-  g_app.newConsultation = false;
-  g_app.outputFile.failed = false;
-  g_app.random.seed(0);
+  g_app = Application{};
 }
 
 void InitModules() {
-  wav::InitWaveEngine();
-  con::InitConfig();
-  spc::InitTranslator();
-  spc::InitDiphoneSynth();
-  spc::InitSpeech();
-  con::InitConsole();
-  ed::InitLineEditor();
+  ed::InitRuntime();
   InitApplication();
+  InitExplanations();
+  InitReader();
+  InitHexagramFile();
 }
 
 std::string PromptFolderSetting() {
@@ -120,7 +112,7 @@ void OptionsMenu() {
     con::ConsoleWriteChar(key);
     spc::SpeakChar(key);
     ClearRows(21, 24);
-    if (key == 0) {
+    if (key == keys::Extended) {
       con::ReadKey();
       ShowHelp();
       continue;
@@ -146,7 +138,7 @@ void OptionsMenu() {
         g_app.newConsultation = true;
         [[fallthrough]];
       case 'F':
-      case 27:
+      case keys::Esc:
         con::GotoXY(1, 24);
         con::ClrEol();
         return;

@@ -49,13 +49,13 @@ struct Application {
   std::string textFolder;
   bool newConsultation = false;
   OutputFile outputFile;
-  std::mt19937 random;
+  std::mt19937 random{0};
 };
 
-Application& App();
+Application& ApplicationState();
 void InitApplication();
-// Module start of the whole runtime, in the order it needs: the sound engine, the speech layer,
-// the console and its editor, then the application's own state.
+// The whole program back to its start state: the runtime (ed::InitRuntime), then the
+// application's own modules (the consultation, the explanations, the reader, the hexagram file).
 void InitModules();
 // The folder of the program's prompts: HEXAFALA/DIRHEXAFALA, or its default.
 std::string PromptFolderSetting();

@@ -57,7 +57,7 @@ void SpeakLineKinds(const int* values) {
 void SpeakNumber(int n) { spc::SpeakText(std::to_string(n)); }
 
 void ShowHexagrams(bool speak) {
-  const Consultation& c = App().c;
+  const Consultation& c = ApplicationState().c;
   DiscardKeys();
   con::GotoXY(1, 13);
   HexagramRows("Hexagrama diagn\xF3stico: ", c.diagnostic, c.diagnosticLower, c.diagnosticUpper);
@@ -112,7 +112,7 @@ void ShowHexagrams(bool speak) {
 }
 
 void ShowTechnicalSummary() {
-  const Consultation& c = App().c;
+  const Consultation& c = ApplicationState().c;
   ShowTitle();
   for (int i = 1; i <= 6; ++i) {
     con::GotoXY(1, 11 - i);

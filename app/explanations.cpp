@@ -8,6 +8,7 @@
 #include "app/hexagram_text.h"
 #include "app/tables.h"
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
@@ -62,15 +63,17 @@ bool WriteMovingLinesForReader() { return WriteMovingLinesText(); }
 
 }  // namespace
 
+void InitExplanations() { g_state = ExplanationState{}; }
+
 void ExplainDiagnostic() {
   spc::PlayPrompt("ICDIAG");
-  ShowJudgementAndImage(App().c.diagnostic, "DIAGN\xD3STICO");
+  ShowJudgementAndImage(ApplicationState().c.diagnostic, "DIAGN\xD3STICO");
   OfferExplanations(WriteDiagnosticForReader);
 }
 
 void ExplainPrognostic() {
   spc::PlayPrompt("ICPROG");
-  ShowJudgementAndImage(App().c.prognostic, "PROGN\xD3STICO");
+  ShowJudgementAndImage(ApplicationState().c.prognostic, "PROGN\xD3STICO");
   OfferExplanations(WritePrognosticForReader);
 }
 
@@ -166,13 +169,13 @@ void OfferExplanations(bool (*writer)()) {
   uint8_t key = con::ReadKey();
   con::ConsoleWriteChar(key);
   spc::SpeakChar(key);
-  if (key == 0) key = con::ReadKey();
+  if (key == keys::Extended) key = con::ReadKey();
   if (key != 'S' && key != 's') {
     Write("\r");
     con::ClrEol();
     return;
   }
-  OutputFile& out = App().outputFile;
+  OutputFile& out = ApplicationState().outputFile;
   if (!out.Open(kTempFile, plat::File::ForWrite)) {
     WriteLn();
     WriteLn("Erro ao criar o arquivo tempor\xE1rio " + std::string(kTempFile) + ".");
@@ -196,7 +199,7 @@ void OfferExplanations(bool (*writer)()) {
 }
 
 void ExplainMovingLines() {
-  const Consultation& c = App().c;
+  const Consultation& c = ApplicationState().c;
   ShowTitle();
   con::GotoXY(1, 5);
   con::SetWindow(1, 5, 80, 24);
@@ -230,7 +233,7 @@ void ExplainMovingLines() {
 }
 
 void ShowMovingLine(char k) {
-  const Consultation& c = App().c;
+  const Consultation& c = ApplicationState().c;
   if (!OpenHexagramText(c.diagnostic)) return;
   std::string heading;
   std::vector<std::string> text;
@@ -263,12 +266,12 @@ void ShowMovingLine(char k) {
     spc::PlayPrompt("ICAPTEC");
     con::TextBackground(kPlain);
     uint8_t key = con::ReadKey();
-    if (key == 27) {
+    if (key == keys::Esc) {
       g_state.abort = true;
       break;
     }
-    if (key != 0) break;
-    if (con::ReadKey() != 72) break;
+    if (key != keys::Extended) break;
+    if (con::ReadKey() != keys::Up) break;
     con::GotoXY(1, con::WhereY() - 1);
   }
   Write("\r");

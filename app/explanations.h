@@ -6,6 +6,9 @@
 
 namespace app {
 
+// Back to the start state: no spoken file open, no abort asked for.
+void InitExplanations();
+
 void ExplainDiagnostic();
 void ExplainMovingLines();
 void ExplainPrognostic();

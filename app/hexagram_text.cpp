@@ -77,7 +77,7 @@ bool NextLine(std::string& line) {
   return true;
 }
 
-void Out(const std::string& line) { App().outputFile.WriteLine(line); }
+void Out(const std::string& line) { ApplicationState().outputFile.WriteLine(line); }
 
 void CopyTitleAndJudgementMarker() {
   std::string line;
@@ -104,9 +104,11 @@ void CopyUpTo(const std::string& prefix) {
 
 HexagramFile& HexagramFileState() { return g_file; }
 
+void InitHexagramFile() { g_file = HexagramFile{}; }
+
 bool OpenHexagramText(int n) {
   g_file = HexagramFile{};
-  if (!ReadTextLines(HexagramTextPath(App().textFolder, n), g_file.lines)) {
+  if (!ReadTextLines(HexagramTextPath(ApplicationState().textFolder, n), g_file.lines)) {
     WriteLn("Arquivo de texto n\xE3o encontrado.  Reinstale o programa.");
     spc::PlayPrompt("ICARQFAL");
     return false;
@@ -140,7 +142,7 @@ bool ImageParagraph(std::vector<std::string>& paragraph) {
 }
 
 bool WriteDiagnosticText(bool whole) {
-  if (!OpenHexagramText(App().c.diagnostic)) return false;
+  if (!OpenHexagramText(ApplicationState().c.diagnostic)) return false;
   Out("*DIAGNOSTICO");
   Out("");
   if (!whole) CopyTitleAndJudgementMarker();
@@ -160,7 +162,7 @@ void WriteLineEntry(char k) {
 }
 
 bool WriteMovingLinesText() {
-  const Consultation& c = App().c;
+  const Consultation& c = ApplicationState().c;
   if (!OpenHexagramText(c.diagnostic)) return false;
   std::string line;
   while (NextLine(line) && !StartsWith(line, "*LINHAS")) {
@@ -181,7 +183,7 @@ bool WriteMovingLinesText() {
 }
 
 bool WritePrognosticText(bool whole, bool always) {
-  const Consultation& c = App().c;
+  const Consultation& c = ApplicationState().c;
   if (!OpenHexagramText(c.prognostic)) return false;
   if (c.diagnostic == c.prognostic && !always) {
     Out("");

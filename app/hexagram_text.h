@@ -45,6 +45,7 @@ struct HexagramFile {
   size_t pos = 0;
 };
 HexagramFile& HexagramFileState();
+void InitHexagramFile();
 
 // Opens the file of hexagram n; on failure writes the not-found message, plays its prompt and
 // returns false.

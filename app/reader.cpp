@@ -5,6 +5,7 @@
 #include "app/consultation.h"
 #include "app/explanations.h"
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "editor/line_editor.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -146,6 +147,8 @@ void Help() {
 
 Reader& ReaderState() { return g_reader; }
 
+void InitReader() { g_reader = Reader{}; }
+
 std::vector<std::string> WrapLine(const std::string& line, size_t width) {
   std::vector<std::string> out;
   std::string rest = line;
@@ -189,42 +192,62 @@ int FindRow(const std::string& text, int from) {
   return -1;
 }
 
+namespace {
+
+int LastRow() { return static_cast<int>(g_reader.rows.size()) - 1; }
+
+void Down() { g_reader.current = std::min(LastRow(), g_reader.current + 1); }
+void Up() { g_reader.current = std::max(0, g_reader.current - 1); }
+void PageDown() { g_reader.current = std::min(LastRow(), g_reader.current + kTextRows); }
+void PageUp() { g_reader.current = std::max(0, g_reader.current - kTextRows); }
+void First() { g_reader.current = 0; }
+void Last() { g_reader.current = LastRow(); }
+void Find() { Search(true); }
+void FindAgain() { Search(false); }
+
+}  // namespace
+
+const std::vector<ReaderKey>& ReaderKeys() {
+  // Moves redraw the screen and read the new row; the other commands speak for themselves.
+  static const std::vector<ReaderKey> keys = {
+      {false, keys::Esc, "Esc", nullptr, false},  // closes the reader
+      {false, keys::Enter, "Enter", ReadOn, false},
+      {false, keys::CtrlF, "Ctrl+F", Find, false},
+      {true, keys::Down, "Down", Down, true},
+      {true, keys::Up, "Up", Up, true},
+      {true, keys::PageDown, "PgDn", PageDown, true},
+      {true, keys::PageUp, "PgUp", PageUp, true},
+      {true, keys::Home, "Home", First, true},
+      {true, keys::End, "End", Last, true},
+      {true, keys::CtrlDown, "Ctrl+Down", NextParagraph, true},
+      {true, keys::CtrlUp, "Ctrl+Up", PreviousParagraph, true},
+      {true, keys::F3, "F3", Find, false},
+      {true, keys::CtrlF3, "Ctrl+F3", FindAgain, false},
+      {true, keys::F1, "F1", Help, false},
+  };
+  return keys;
+}
+
 void RunReader() {
-  Reader& r = g_reader;
   con::ClrScr();
   Draw();
   ReadOn();
-  int n = static_cast<int>(r.rows.size());
   for (;;) {
-    uint8_t key = con::ReadKey();
-    spc::StopSpeech();
-    if (key == 27) return;
-    if (key == 13) {
-      ReadOn();
-      continue;
-    }
-    if (key == 6) {  // Ctrl+F
-      Search(true);
-      continue;
-    }
-    if (key != 0) continue;
     uint8_t code = con::ReadKey();
-    switch (code) {
-      case 80: r.current = std::min(n - 1, r.current + 1); break;             // Down
-      case 72: r.current = std::max(0, r.current - 1); break;                 // Up
-      case 81: r.current = std::min(n - 1, r.current + kTextRows); break;     // Page Down
-      case 73: r.current = std::max(0, r.current - kTextRows); break;         // Page Up
-      case 71: r.current = 0; break;                                          // Home
-      case 79: r.current = n - 1; break;                                      // End
-      case 114: NextParagraph(); break;                                       // Ctrl+Down
-      case 113: PreviousParagraph(); break;                                   // Ctrl+Up
-      case 61: Search(true); continue;                                        // F3
-      case 96: Search(false); continue;                                       // Ctrl+F3
-      case 59: Help(); continue;                                              // F1
-      default: continue;
+    spc::StopSpeech();
+    bool extended = code == keys::Extended;
+    if (extended) code = con::ReadKey();
+    const ReaderKey* found = nullptr;
+    for (const ReaderKey& k : ReaderKeys()) {
+      if (k.extended == extended && k.code == code) found = &k;
     }
-    Draw();
-    SpeakRow();
+    if (found == nullptr) continue;
+    if (found->action == nullptr) return;
+    found->action();
+    if (found->moves) {
+      Draw();
+      SpeakRow();
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // line, paragraph and page, search, and close it with Esc.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,21 @@ struct Reader {
 };
 
 Reader& ReaderState();
+
+// A key of the reader: one byte, or the second byte of an extended key (see console/key_codes.h),
+// its name as the README's key table writes it, and what it does. A key that moves the reading
+// row is followed by a redraw and the new row read aloud; a key without an action closes the
+// reader.
+struct ReaderKey {
+  bool extended;
+  uint8_t code;
+  const char* name;
+  void (*action)();
+  bool moves;
+};
+// The reader's keys, in the order the README lists them; any other key only stops the speech.
+const std::vector<ReaderKey>& ReaderKeys();
+void InitReader();
 // Loads the file (Windows-1252 text) and cuts it into rows; false when it cannot be read.
 bool LoadReaderFile(const std::string& programPath);
 // Cuts one line of text into rows of at most `width` characters, at blanks where possible.

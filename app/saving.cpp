@@ -7,6 +7,7 @@
 #include "app/hexagram_text.h"
 #include "app/tables.h"
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/registry.h"
 #include "editor/line_editor.h"
 #include "platform/files.h"
@@ -23,7 +24,7 @@ const char* const kWeekdayNames[7] = {"Domingo", "Segunda", "Terca", "Quarta",
 void DiskError() {
   WriteLn("Erro de escrita no disco. Grava\xE7\xE3o cancelada");
   spc::PlayPrompt("ICERRDSK");
-  App().outputFile.Close();
+  ApplicationState().outputFile.Close();
 }
 
 void GiveUp(const char* text) {
@@ -34,7 +35,7 @@ void GiveUp(const char* text) {
 }  // namespace
 
 bool OpenSaveFile() {
-  OutputFile& out = App().outputFile;
+  OutputFile& out = ApplicationState().outputFile;
   con::GotoXY(1, 21);
   con::TextBackground(kFileName);
   Write("Qual o nome do arquivo a gravar: ");
@@ -68,8 +69,8 @@ bool OpenSaveFile() {
         opened = out.Open(name, plat::File::ForWrite);
         break;
       }
-      if (key == 0) con::ReadKey();
-      if (key == 27 || key == 0) {
+      if (key == keys::Extended) con::ReadKey();
+      if (key == keys::Esc || key == keys::Extended) {
         GiveUp("  Desistiu...");
         return false;
       }
@@ -89,14 +90,14 @@ bool OpenSaveFile() {
   out.WriteLine("Consulta realizada em " + std::to_string(day) + "/" + std::to_string(month) + "/" +
                 std::to_string(year) + " (" + kWeekdayNames[((dayOfWeek % 7) + 7) % 7] + ")");
   out.WriteLine("");
-  out.WriteLine(App().c.question);
+  out.WriteLine(ApplicationState().c.question);
   out.WriteLine("");
   return true;
 }
 
 bool WriteSummary() {
-  const Consultation& c = App().c;
-  OutputFile& out = App().outputFile;
+  const Consultation& c = ApplicationState().c;
+  OutputFile& out = ApplicationState().outputFile;
   out.WriteLine("*RESUMO");
   out.WriteLine("");
   for (int i = 1; i <= 6; ++i) {
@@ -132,7 +133,7 @@ bool WriteSummary() {
 }
 
 void SaveConsultation() {
-  OutputFile& out = App().outputFile;
+  OutputFile& out = ApplicationState().outputFile;
   if (OpenSaveFile()) {
     // Every failed write ends the save with the disk error; what was written stays in the file.
     WriteSummary();

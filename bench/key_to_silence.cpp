@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/consultation.h"
 #include "console/console.h"
 #include "console/wave_engine.h"
 #include "platform/headless.h"
@@ -69,8 +70,7 @@ bool Start(const std::string& frontend, std::string& error) {
   plat::Options options;
   options.frontend = frontend;
   if (!plat::Init(options, error)) return false;
-  wav::InitWaveEngine();
-  con::InitConsole();
+  app::InitModules();
   con::OpenConsole();
   return true;
 }

@@ -36,6 +36,7 @@ struct Screen {
   plat::CellMetrics metrics;
   std::string title;
   uint32_t brailleMessage = 0;  // the registered message "arLinBrl"
+  bool closing = false;         // CloseConsole has begun
 
   // Handler slots: the sound block-done handler and the braille display key handler.
   void (*soundHandler)(uintptr_t wParam, intptr_t lParam) = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/wave_engine.h"
 
 namespace con {
@@ -18,11 +19,17 @@ struct ExtendedKey {
 };
 
 constexpr ExtendedKey kExtended[] = {
-    {0x70, 59, 94},  {0x71, 60, 95},  {0x72, 61, 96},   {0x73, 62, 97},  {0x74, 63, 98},
-    {0x75, 64, 99},  {0x76, 65, 100}, {0x77, 66, 101},  {0x78, 67, 102}, {0x79, 68, 103},
-    {0x7A, 69, 104}, {0x7B, 70, 105}, {0x2D, 82, 255},  {0x2E, 83, 83},  {0x24, 71, 119},
-    {0x23, 79, 117}, {0x21, 73, 132}, {0x22, 81, 118},  {0x26, 72, 113}, {0x28, 80, 114},
-    {0x25, 75, 115}, {0x27, 77, 116},
+    {0x70, keys::F1, keys::CtrlF1},          {0x71, keys::F2, keys::CtrlF2},
+    {0x72, keys::F3, keys::CtrlF3},          {0x73, keys::F4, keys::CtrlF4},
+    {0x74, keys::F5, keys::CtrlF5},          {0x75, keys::F6, keys::CtrlF6},
+    {0x76, keys::F7, keys::CtrlF7},          {0x77, keys::F8, keys::CtrlF8},
+    {0x78, keys::F9, keys::CtrlF9},          {0x79, keys::F10, keys::CtrlF10},
+    {0x7A, keys::F11, keys::CtrlF11},        {0x7B, keys::F12, keys::CtrlF12},
+    {0x2D, keys::Insert, keys::CtrlInsert},  {0x2E, keys::Delete, keys::Delete},
+    {0x24, keys::Home, keys::CtrlHome},      {0x23, keys::End, keys::CtrlEnd},
+    {0x21, keys::PageUp, keys::CtrlPageUp},  {0x22, keys::PageDown, keys::CtrlPageDown},
+    {0x26, keys::Up, keys::CtrlUp},          {0x28, keys::Down, keys::CtrlDown},
+    {0x25, keys::Left, keys::CtrlLeft},      {0x27, keys::Right, keys::CtrlRight},
 };
 
 // Alt codes of the letters A to Z.
@@ -133,8 +140,8 @@ uint16_t ConsoleReadLine(char* buffer, uint16_t size) {
   if (size < 3) return 0;
   for (;;) {
     uint8_t c = ReadKey();
-    if (c == 13) break;
-    if (c == 8) {
+    if (c == keys::Enter) break;
+    if (c == keys::Backspace) {
       if (n > 0) {
         --n;
         ConsoleWriteChar(8);
@@ -193,8 +200,8 @@ void KeyDown(uint8_t vk) {
       return;
     }
     uint8_t code = 0;
-    if (vk >= '1' && vk <= '9') code = static_cast<uint8_t>(120 + (vk - '1'));
-    else if (vk == '0') code = 129;
+    if (vk >= '1' && vk <= '9') code = static_cast<uint8_t>(keys::Alt1 + (vk - '1'));
+    else if (vk == '0') code = keys::Alt0;
     else if (vk >= 'A' && vk <= 'Z') code = kAltLetters[vk - 'A'];
     if (code) {
       if (k.count <= 62) {
@@ -217,7 +224,7 @@ void KeyDown(uint8_t vk) {
     if (e.vk != vk) continue;
     Append(0);
     if (ctrl) Append(e.ctrl);
-    else if (vk == plat::VK_INSERT && plat::IsKeyDown(plat::VK_SHIFT)) Append(254);
+    else if (vk == plat::VK_INSERT && plat::IsKeyDown(plat::VK_SHIFT)) Append(keys::ShiftInsert);
     else Append(e.normal);
     return;
   }
@@ -228,8 +235,8 @@ void CharMessage(uint8_t c) {
   if (k.brailleMode != 0 && (c == ' ' || IsLetter(c))) return;
   if (k.count >= 64) return;
   bool ctrl = plat::IsKeyDown(plat::VK_CONTROL);
-  if (c == 8 && ctrl) c = 127;
-  else if (c == 13 && ctrl) c = 10;
+  if (c == keys::Backspace && ctrl) c = keys::CtrlBackspace;
+  else if (c == keys::Enter && ctrl) c = keys::CtrlEnter;
   Append(c);
 }
 

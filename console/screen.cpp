@@ -14,7 +14,6 @@ namespace con {
 namespace {
 
 Screen g_screen;
-bool g_closing = false;
 
 constexpr uint32_t kPalette[16] = {0x000000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0x8E008E,
                                    0x442222, 0xC0C0C0, 0x282828, 0x8080FF, 0x80FF80, 0x80FFFF,
@@ -189,7 +188,6 @@ Screen& ScreenState() { return g_screen; }
 
 void InitConsole() {
   g_screen = Screen{};
-  g_closing = false;
   std::memset(g_screen.chars, ' ', sizeof g_screen.chars);
   std::memset(g_screen.attrs, g_screen.currentAttribute, sizeof g_screen.attrs);
   for (int i = 0; i < 16; ++i) g_screen.colourTable[i] = static_cast<uint8_t>(i);
@@ -379,8 +377,8 @@ void PasteFromClipboard(char* buffer, size_t size) {
 
 void CloseConsole() {
   Screen& s = g_screen;
-  if (s.created && !g_closing) {
-    g_closing = true;
+  if (s.created && !s.closing) {
+    s.closing = true;
     if (s.focused && s.reading) plat::HideCaret();
     // The queue is emptied; the messages still waiting are handled on the way.
     while (KeyPressed()) ReadKey();

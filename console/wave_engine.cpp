@@ -15,13 +15,6 @@ namespace {
 
 WaveEngine engine;
 
-// What the next blocks queued are, handed to plat::SoundLabel just before the first of them.
-struct PendingLabel {
-  bool set = false;
-  std::string what;
-  uint32_t durationMs = 0;
-};
-PendingLabel pendingLabel;
 
 void PutLe16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -63,12 +56,10 @@ uint32_t DurationMs(uint64_t bytes, uint32_t rate, uint16_t bits, uint16_t chann
 }
 
 void SetPendingLabel(const std::string& what, uint32_t durationMs) {
-  pendingLabel.set = true;
-  pendingLabel.what = what;
-  pendingLabel.durationMs = durationMs;
+  engine.pendingLabel = PendingLabel{true, what, durationMs};
 }
 
-void ClearPendingLabel() { pendingLabel = PendingLabel{}; }
+void ClearPendingLabel() { engine.pendingLabel = PendingLabel{}; }
 
 // What a played file is called in the sound records: its path under the data root when it lies
 // there, otherwise the path as the program gave it.
@@ -151,7 +142,7 @@ bool DeviceNumberValid(int number) {
 
 }  // namespace
 
-WaveEngine& Engine() { return engine; }
+WaveEngine& WaveEngineState() { return engine; }
 
 void InitWaveEngine() {
   // Whatever an earlier run left sounding is silenced first: the device and the tone loop may
@@ -161,25 +152,7 @@ void InitWaveEngine() {
     plat::WaveOutReset();
     plat::WaveOutClose();
   }
-  engine.StopOnKey = true;
-  engine.NoWait = false;
-  engine.RaiseRate = false;
-  engine.ShortenSpeech = false;
-  engine.deviceOpen = false;
-  engine.device = -1;
-  engine.format = plat::WaveFormat{0, 0, 0};
-  for (WaveSlot& s : engine.slots) {
-    std::memset(s.data, 128, sizeof s.data);
-    s.header = plat::WaveHeader{};
-    s.inUse = false;
-  }
-  engine.slotCursor = 0;
-  engine.inFlight = 0;
-  std::memset(engine.readBuffer, 0, sizeof engine.readBuffer);
-  std::memset(engine.shortenBuffer, 0, sizeof engine.shortenBuffer);
-  engine.nextImageLabel.clear();
-  engine.toneImage.clear();
-  ClearPendingLabel();
+  engine = WaveEngine{};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -398,8 +371,8 @@ bool QueueWaveBlock(const uint8_t* data, uint32_t n) {
   s.header.length = std::max(n, kMinBlock);
   s.header.user = static_cast<uintptr_t>(slot);
 
-  if (pendingLabel.set) {
-    plat::SoundLabel(pendingLabel.what, pendingLabel.durationMs);
+  if (engine.pendingLabel.set) {
+    plat::SoundLabel(engine.pendingLabel.what, engine.pendingLabel.durationMs);
     ClearPendingLabel();
   }
   if (plat::WaveOutPrepare(&s.header) != plat::MMSYSERR_NOERROR) {

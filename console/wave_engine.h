@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,17 @@ constexpr uint32_t kToneRate = 11025;
 
 // One block slot: its sample data and the header handed to the device (user = slot number).
 struct WaveSlot {
+  WaveSlot() { std::memset(data, 128, sizeof data); }  // silence
   uint8_t data[kBlockSize];
   plat::WaveHeader header;
   bool inUse = false;  // handed to the device and not yet returned
+};
+
+// What the next blocks queued are, handed to plat::SoundLabel just before the first of them.
+struct PendingLabel {
+  bool set = false;
+  std::string what;
+  uint32_t durationMs = 0;
 };
 
 struct WaveEngine {
@@ -43,15 +52,16 @@ struct WaveEngine {
   int slotCursor = 0;          // the last slot used
   int inFlight = 0;            // blocks handed to the device and not yet returned
 
-  uint8_t readBuffer[kBlockSize];   // file pieces
-  uint8_t shortenBuffer[kBlockSize];  // a block being shortened (never the caller's data)
+  uint8_t readBuffer[kBlockSize] = {};     // file pieces
+  uint8_t shortenBuffer[kBlockSize] = {};  // a block being shortened (never the caller's data)
 
   std::string nextImageLabel;  // what the next PlayWaveImage is, for SoundLabel ("" = "image")
+  PendingLabel pendingLabel;
 
   std::vector<uint8_t> toneImage;  // the looping tone's WAVE image, empty when no tone sounds
 };
 
-WaveEngine& Engine();
+WaveEngine& WaveEngineState();
 
 // Resets the engine to its start state: flags as above, slots free, no device, device -1. A
 // device or a tone left sounding is stopped and closed first. Blocks it returns later are

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/wave_engine.h"
 #include "editor/screen_review.h"
 #include "platform/platform.h"
@@ -29,16 +30,6 @@ EditorSetup setup;
 constexpr uint8_t kSelectionBackground = 8;
 constexpr size_t kLongestCopy = 2050;
 
-// Key codes.
-constexpr uint8_t kCtrlB = 2, kCtrlC = 3, kCtrlD = 4, kBackspace = 8, kTab = 9, kCtrlEnter = 10,
-                  kCtrlK = 11, kEnter = 13, kCtrlS = 19, kCtrlU = 21, kCtrlV = 22, kCtrlY = 25,
-                  kEsc = 27, kCtrlBackslash = 28, kCtrlBackspace = 127;
-// Second codes of extended keys.
-constexpr uint8_t kAltQ = 16, kAltE = 18, kF1 = 59, kF4 = 62, kF8 = 66, kF12 = 70, kHome = 71,
-                  kLeft = 75, kRight = 77, kEnd = 79, kDelete = 83, kCtrlF1 = 94, kCtrlF4 = 97,
-                  kCtrlF8 = 101, kCtrlF9 = 102, kCtrlF11 = 104, kCtrlLeft = 115,
-                  kCtrlRight = 116, kAlt1 = 120, kAlt0 = 129, kShiftInsert = 254,
-                  kCtrlInsert = 255;
 
 // One edit in progress.
 struct Edit {
@@ -155,7 +146,7 @@ void InsertChar(Edit& e, uint8_t c) {
     PlaceCursor(e);
     con::ConsoleWriteChar(c < 32 ? ' ' : c);
   }
-  if (spc::SpeechSetup().echoTyping) spc::SpeakChar(c);
+  if (spc::SpeechSettingsState().echoTyping) spc::SpeakChar(c);
   e.cursor += 1;
 }
 
@@ -291,7 +282,7 @@ void Paste(Edit& e) {
   std::string pasted(buffer.data());
   pasted = pasted.substr(0, pasted.find_first_of("\r\n"));
   if (e.firstKey) {
-    if (HasTextFromCursor(e) && spc::SpeechSetup().replaceOnFirstKey) {
+    if (HasTextFromCursor(e) && spc::SpeechSettingsState().replaceOnFirstKey) {
       spc::PlayClick();
       spc::PlayClick();
     }
@@ -318,7 +309,7 @@ void Paste(Edit& e) {
 // The first key of an edit that finds a proposed text at or after the cursor clicks twice; a
 // character typed then replaces the whole text.
 void FirstKeyRule(Edit& e, uint8_t code) {
-  if (!e.firstKey || !spc::SpeechSetup().replaceOnFirstKey || !HasTextFromCursor(e)) return;
+  if (!e.firstKey || !spc::SpeechSettingsState().replaceOnFirstKey || !HasTextFromCursor(e)) return;
   spc::PlayClick();
   spc::PlayClick();
   if (code >= 32 && e.editable) e.text.assign(static_cast<size_t>(e.maxLength), ' ');
@@ -330,7 +321,7 @@ void ChangeSpeed() {
   do {
     code = spc::ReadKeyEcho();
   } while (con::KeyPressed());
-  if (code == kEsc || code == kEnter) return;
+  if (code == keys::Esc || code == keys::Enter) return;
   spc::EndSpeech();
   spc::StartSpeech(code - '0', spc::Speech().promptFolder);
 }
@@ -339,9 +330,9 @@ void ChangeSpeed() {
 bool HandleExtended(Edit& e, uint8_t ext, bool shift) {
   spc::StopSpeech();
   if (shift && e.selectionStart == 0) e.selectionStart = e.cursor;
-  if (!shift && ext != kShiftInsert && ext != kCtrlInsert) DropSelection(e);
+  if (!shift && ext != keys::ShiftInsert && ext != keys::CtrlInsert) DropSelection(e);
   switch (ext) {
-    case kLeft:
+    case keys::Left:
       if (e.cursor == 1) {
         spc::PlayBeep();
       } else {
@@ -349,7 +340,7 @@ bool HandleExtended(Edit& e, uint8_t ext, bool shift) {
         spc::SpeakChar(At(e, e.cursor));
       }
       break;
-    case kRight:
+    case keys::Right:
       if (e.cursor > e.maxLength) {
         spc::PlayBeep();
       } else {
@@ -362,13 +353,13 @@ bool HandleExtended(Edit& e, uint8_t ext, bool shift) {
         e.cursor += 1;
       }
       break;
-    case kHome:
+    case keys::Home:
       e.cursor = 1;
       break;
-    case kEnd:
+    case keys::End:
       e.cursor = OnePastLastNonBlank(e);
       break;
-    case kDelete:
+    case keys::Delete:
       if (HasSelection(e)) {
         int low = SelectionLow(e), count = SelectionHigh(e) - low;
         e.cursor = low;
@@ -381,51 +372,51 @@ bool HandleExtended(Edit& e, uint8_t ext, bool shift) {
         DeleteChar(e, true);
       }
       break;
-    case kCtrlLeft:
+    case keys::CtrlLeft:
       WordLeft(e);
       break;
-    case kCtrlRight:
+    case keys::CtrlRight:
       WordRight(e);
       break;
-    case kF1:
+    case keys::F1:
       ReadNextWord(e);
       break;
-    case kCtrlF1:
+    case keys::CtrlF1:
       spc::SpeakText(e.text);
       break;
-    case kF4: {
-      bool& echo = spc::SpeechSetup().echoTyping;
+    case keys::F4: {
+      bool& echo = spc::SpeechSettingsState().echoTyping;
       echo = !echo;
       spc::PlayPrompt(echo ? "_FALACI" : "_FALDLG");
       break;
     }
-    case kCtrlF4:
+    case keys::CtrlF4:
       ChangeSpeed();
       break;
-    case kF8:
+    case keys::F8:
       spc::SpeakTime();
       break;
-    case kCtrlF8:
+    case keys::CtrlF8:
       spc::SpeakDate();
       break;
-    case kCtrlF11:
+    case keys::CtrlF11:
       spc::SpeakBatteryStatus();
       break;
-    case kF12:
+    case keys::F12:
       OpenLinkAtCursor(e);
       break;
-    case kCtrlF9:
+    case keys::CtrlF9:
       if (!plat::IsKeyDown(plat::VK_MENU)) return true;
       ReviewScreen();
       break;
-    case kCtrlInsert:
+    case keys::CtrlInsert:
       Copy(e);
       break;
-    case kShiftInsert:
+    case keys::ShiftInsert:
       Paste(e);
       break;
     default:
-      if (ext >= kAlt1 && ext <= kAlt0) break;
+      if (ext >= keys::Alt1 && ext <= keys::Alt0) break;
       return true;
   }
   if (shift) e.selectionEnd = e.cursor;
@@ -434,15 +425,15 @@ bool HandleExtended(Edit& e, uint8_t ext, bool shift) {
 
 // Handles an ordinary key; true when it ends the edit (result: its code).
 bool HandleOrdinary(Edit& e, uint8_t code) {
-  if (code != kCtrlC && code != kCtrlV) DropSelection(e);
+  if (code != keys::CtrlC && code != keys::CtrlV) DropSelection(e);
   switch (code) {
-    case kEnter:
-    case kEsc:
-    case kTab:
-    case kCtrlEnter:
-    case kCtrlB:
+    case keys::Enter:
+    case keys::Esc:
+    case keys::Tab:
+    case keys::CtrlEnter:
+    case keys::CtrlB:
       return true;
-    case kBackspace:
+    case keys::Backspace:
       if (e.cursor == 1) {
         spc::PlayBeep();
       } else {
@@ -450,7 +441,7 @@ bool HandleOrdinary(Edit& e, uint8_t code) {
         DeleteChar(e, true);
       }
       break;
-    case kCtrlBackspace: {
+    case keys::CtrlBackspace: {
       if (e.cursor > 1 && At(e, e.cursor - 1) != ' ') WordLeft(e);
       int a = e.cursor;
       WordRight(e);
@@ -459,13 +450,13 @@ bool HandleOrdinary(Edit& e, uint8_t code) {
       for (int i = 0; i < b - a; ++i) DeleteChar(e, i == 0);
       break;
     }
-    case kCtrlD:
+    case keys::CtrlD:
       if (e.editable) {
         for (int i = e.cursor; i <= e.maxLength; ++i) e.text[i - 1] = ' ';
         spc::PlayPrompt("_APFCPO");
       }
       break;
-    case kCtrlS:
+    case keys::CtrlS:
       if (e.editable) {
         e.text = Padded(e.text.substr(static_cast<size_t>(std::min(e.cursor - 1, e.maxLength))),
                         e.maxLength);
@@ -473,14 +464,14 @@ bool HandleOrdinary(Edit& e, uint8_t code) {
         spc::PlayPrompt("_APICPO");
       }
       break;
-    case kCtrlY:
+    case keys::CtrlY:
       if (e.editable) {
         e.text.assign(static_cast<size_t>(e.maxLength), ' ');
         spc::PlayPrompt("_CPOAPA");
         e.cursor = 1;
       }
       break;
-    case kCtrlU:
+    case keys::CtrlU:
       if (e.editable) {
         e.text = e.originalText;
         e.cursor = 1;
@@ -489,16 +480,16 @@ bool HandleOrdinary(Edit& e, uint8_t code) {
         spc::PlayBeep();
       }
       break;
-    case kCtrlK:
+    case keys::CtrlK:
       spc::SpeakText(std::to_string(e.cursor));
       break;
-    case kCtrlBackslash:
+    case keys::CtrlBackslash:
       spc::PlayDialTones(e.text);
       break;
-    case kCtrlC:
+    case keys::CtrlC:
       Copy(e);
       break;
-    case kCtrlV:
+    case keys::CtrlV:
       Paste(e);
       break;
     default:
@@ -514,7 +505,7 @@ int WidthAtCursor(int x) { return WindowWidth() - x - 1; }
 
 }  // namespace
 
-EditorSetup& EditorState() { return setup; }
+EditorSetup& EditorSetupState() { return setup; }
 
 void InitLineEditor() {
   setup = EditorSetup{};
@@ -541,7 +532,7 @@ uint8_t EditField(std::string& text, int x, int y, bool editable, int width, int
   e.originalText = e.text;
 
   // Prompts and echoes return at once while editing, so typing is never held up by speech.
-  wav::WaveEngine& engine = wav::Engine();
+  wav::WaveEngine& engine = wav::WaveEngineState();
   bool noWait = engine.NoWait;
   engine.NoWait = true;
 
@@ -559,7 +550,7 @@ uint8_t EditField(std::string& text, int x, int y, bool editable, int width, int
     bool ends;
     if (code == 0) {
       uint8_t ext = con::ReadKey();
-      if (ext >= kAltQ && ext <= kAltE) {
+      if (ext >= keys::AltQ && ext <= keys::AltE) {
         // AltGr+Q, W or E: the character the layout types follows the Alt code.
         code = con::ReadKey();
         ends = HandleOrdinary(e, code);
@@ -596,7 +587,7 @@ uint8_t EditLine(std::string& text) {
   text.clear();
   int x = con::WhereX(), y = con::WhereY();
   uint8_t result = EditFieldAtCursor(text, x, y, true, 255);
-  if (result == kEsc) {
+  if (result == keys::Esc) {
     // Only what the field showed is blanked: a longer text never spills onto the next rows.
     size_t shown = std::min(text.size(), static_cast<size_t>(std::max(0, WidthAtCursor(x))));
     con::GotoXY(x, y);

@@ -30,7 +30,7 @@ struct EditorSetup {
   MagnifiedLineDrawer drawMagnifiedLine = nullptr;
 };
 
-EditorSetup& EditorState();
+EditorSetup& EditorSetupState();
 // Back to the start state (no magnified line drawer).
 void InitLineEditor();
 void SetMagnifiedLineDrawer(MagnifiedLineDrawer drawer);

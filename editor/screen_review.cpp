@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "editor/line_editor.h"
 #include "speech/prompts.h"
 #include "speech/speak_text.h"
@@ -18,13 +19,6 @@ constexpr int kRows = con::kRows;
 constexpr int kColumns = con::kColumns;
 constexpr size_t kLongestRun = 3;  // equal signs read of a longer run
 
-// Key codes.
-constexpr uint8_t kCtrlC = 3, kBackspace = 8, kTab = 9, kCtrlK = 11, kCtrlL = 12, kEnter = 13,
-                  kEsc = 27;
-constexpr uint8_t kF1 = 59, kF5 = 63, kF6 = 64, kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75,
-                  kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81, kCtrlF1 = 94,
-                  kCtrlF5 = 98, kCtrlLeft = 115, kCtrlRight = 116, kCtrlPageDown = 118,
-                  kCtrlPageUp = 132;
 
 // The cell's character, or a blank outside the screen.
 uint8_t ScreenChar(int row, int column) {
@@ -175,9 +169,9 @@ void Search() {
   review.searchText.clear();
   for (;;) {
     uint8_t code = con::ReadKey();
-    if (code == kEnter) break;
-    if (code == kEsc) return;
-    if (code == kBackspace) {
+    if (code == keys::Enter) break;
+    if (code == keys::Esc) return;
+    if (code == keys::Backspace) {
       if (!review.searchText.empty()) {
         uint8_t removed = static_cast<uint8_t>(review.searchText.back());
         review.searchText.pop_back();
@@ -251,9 +245,9 @@ void CopyScreen() {
 // Handles an ordinary key; true for Esc.
 bool Ordinary(uint8_t code) {
   switch (code) {
-    case kEsc:
+    case keys::Esc:
       return true;
-    case kEnter:
+    case keys::Enter:
       review.row += 1;
       review.column = 1;
       spc::PlayClick();
@@ -261,7 +255,7 @@ bool Ordinary(uint8_t code) {
     case ' ':
       ReadLine();
       break;
-    case kTab: {
+    case keys::Tab: {
       int start = 0, end = 0;
       Field(start, end);
       review.column = end + 2;
@@ -272,7 +266,7 @@ bool Ordinary(uint8_t code) {
       }
       break;
     }
-    case kBackspace:
+    case keys::Backspace:
       if (review.column == 1) {
         spc::PlayBeep();
       } else {
@@ -280,11 +274,11 @@ bool Ordinary(uint8_t code) {
         review.column -= 1;
       }
       break;
-    case kCtrlK:
-    case kCtrlL:
+    case keys::CtrlK:
+    case keys::CtrlL:
       spc::SpeakText(std::to_string(review.row) + " " + std::to_string(review.column));
       break;
-    case kCtrlC:
+    case keys::CtrlC:
       CopyScreen();
       break;
     default:
@@ -300,10 +294,10 @@ bool Ordinary(uint8_t code) {
 
 void Extended(uint8_t code) {
   switch (code) {
-    case kLeft:
-      Ordinary(kBackspace);
+    case keys::Left:
+      Ordinary(keys::Backspace);
       break;
-    case kRight:
+    case keys::Right:
       if (review.column > kColumns + 1) {
         spc::PlayBeep();
       } else {
@@ -311,16 +305,16 @@ void Extended(uint8_t code) {
         review.column += 1;
       }
       break;
-    case kHome:
+    case keys::Home:
       review.column = 1;
       break;
-    case kEnd: {
+    case keys::End: {
       std::string line = RowText(review.row);
       size_t last = line.find_last_not_of(' ');
       review.column = last == std::string::npos ? 1 : static_cast<int>(last) + 2;
       break;
     }
-    case kUp:
+    case keys::Up:
       review.row -= 1;
       review.column = 1;
       if (review.row < 1) {
@@ -330,7 +324,7 @@ void Extended(uint8_t code) {
         ReadLine();
       }
       break;
-    case kDown:
+    case keys::Down:
       review.row += 1;
       review.column = 1;
       spc::PlayClick();
@@ -341,48 +335,48 @@ void Extended(uint8_t code) {
         ReadLine();
       }
       break;
-    case kPageUp:
+    case keys::PageUp:
       review.row = 1;
       review.column = 1;
       ReadLine();
       break;
-    case kPageDown:
+    case keys::PageDown:
       review.row = kRows;
       review.column = 1;
       ReadLine();
       break;
-    case kCtrlPageUp:
+    case keys::CtrlPageUp:
       GoToLetter(true);
       break;
-    case kCtrlPageDown:
+    case keys::CtrlPageDown:
       GoToLetter(false);
       break;
-    case kCtrlLeft:
+    case keys::CtrlLeft:
       PreviousWord();
       break;
-    case kCtrlRight:
+    case keys::CtrlRight:
       NextWord();
       break;
-    case kF1:
+    case keys::F1:
       if (!(spc::Speech().serverActive && con::KeyPressed())) ReadWordAt();
       if (review.column > kColumns - 1) {
         spc::PlayClick();
         review.column = kColumns + 1;
       }
       break;
-    case kCtrlF1: {
+    case keys::CtrlF1: {
       int start = 0, end = 0;
       Field(start, end);
       ReadRange(review.row, start, review.row, true, end);
       break;
     }
-    case kF5:
+    case keys::F5:
       Search();
       break;
-    case kCtrlF5:
+    case keys::CtrlF5:
       SearchAgain();
       break;
-    case kF6:
+    case keys::F6:
       GoToLineAndColumn();
       break;
     default:
@@ -412,7 +406,7 @@ void KeepInBounds() {
 
 }  // namespace
 
-ReviewSetup& ReviewState() { return review; }
+ReviewSetup& ReviewSetupState() { return review; }
 
 void InitScreenReview() { review = ReviewSetup{}; }
 

@@ -25,7 +25,7 @@ struct ReviewSetup {
   int column = 1;
 };
 
-ReviewSetup& ReviewState();
+ReviewSetup& ReviewSetupState();
 // Back to the start state: no search text.
 void InitScreenReview();
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -19,6 +20,22 @@ namespace plat {
 
 File::~File() {
   if (fd_ >= 0) close(fd_);
+}
+
+File::File(File&& other) noexcept { *this = std::move(other); }
+
+File& File::operator=(File&& other) noexcept {
+  if (this == &other) return *this;
+  if (fd_ >= 0) close(fd_);
+  fd_ = other.fd_;
+  std::memcpy(buf_, other.buf_, other.bufLen_);
+  bufPos_ = other.bufPos_;
+  bufLen_ = other.bufLen_;
+  eof_ = other.eof_;
+  other.fd_ = -1;
+  other.bufPos_ = other.bufLen_ = 0;
+  other.eof_ = false;
+  return *this;
 }
 
 bool File::Open(const std::string& programPath, Mode mode) {

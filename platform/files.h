@@ -17,6 +17,9 @@ class File {
   File() = default;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
+  // Takes over the other's descriptor and buffer; a file open here is closed first.
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
   ~File();
 
   bool Open(const std::string& programPath, Mode mode);

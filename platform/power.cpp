@@ -54,9 +54,9 @@ struct Battery {
 
 }  // namespace
 
-PowerSetup& PowerState() { return setup; }
+PowerSetup& PowerSetupState() { return setup; }
 
-void ResetPower() { setup = PowerSetup{}; }
+void InitPower() { setup = PowerSetup{}; }
 
 void SetSysfsRoot(const std::string& root) { setup.sysfsRoot = root; }
 

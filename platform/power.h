@@ -42,9 +42,9 @@ struct PowerSetup {
   std::string sysfsRoot;  // empty: $HEXAFALA_SYSFS, else /sys
 };
 
-PowerSetup& PowerState();
+PowerSetup& PowerSetupState();
 // Back to the start state (the system's own /sys, or $HEXAFALA_SYSFS).
-void ResetPower();
+void InitPower();
 // Reads the power supplies under root/class/power_supply (a Linux path); empty: the default.
 void SetSysfsRoot(const std::string& root);
 

@@ -18,7 +18,7 @@ namespace plat {
 
 namespace {
 
-ShellState shell;
+ShellSetup shell;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -114,9 +114,9 @@ int ErrorFromErrno(int e) {
 
 }  // namespace
 
-ShellState& ShellSetup() { return shell; }
+ShellSetup& ShellSetupState() { return shell; }
 
-void ResetShell() { shell = ShellState{}; }
+void InitShell() { shell = ShellSetup{}; }
 
 void SetShellStarter(ShellStarter starter) { shell.starter = starter; }
 

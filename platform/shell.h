@@ -55,14 +55,14 @@ struct ShellLaunch {
 // Starts a launch and returns a result code (above 32 on success).
 using ShellStarter = int (*)(const ShellLaunch& launch);
 
-struct ShellState {
+struct ShellSetup {
   ShellStarter starter = nullptr;  // null: the front end's own, else StartProcess
   std::string opener;              // the desktop opener; empty: "xdg-open" found on $PATH
 };
 
-ShellState& ShellSetup();
+ShellSetup& ShellSetupState();
 // Back to the start state: real processes, xdg-open.
-void ResetShell();
+void InitShell();
 // Installs a starter in place of real processes (tests see exactly what would be started);
 // null puts back the front end's own way (a scripted headless run only notes the start in its
 // transcript), else StartProcess.

@@ -34,7 +34,7 @@ bool IsWholePath(const std::string& s) {
 }  // namespace
 
 void PlayDialTones(const std::string& text) {
-  wav::WaveEngine& engine = wav::Engine();
+  wav::WaveEngine& engine = wav::WaveEngineState();
   bool raiseRate = engine.RaiseRate;
   engine.RaiseRate = false;
   for (char ch : UpperCaseAccented(text)) {

@@ -138,7 +138,7 @@ void PauseSpeech(int milliseconds) {
 
 void PlayClick() {
   WaitServerSpeech();
-  wav::WaveEngine& engine = wav::Engine();
+  wav::WaveEngine& engine = wav::WaveEngineState();
   bool shorten = engine.ShortenSpeech;
   engine.ShortenSpeech = false;
   BuildWavHeader(speech.clickSound, kClickSamples, kSignalRate, 8, 1);

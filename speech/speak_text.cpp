@@ -58,7 +58,7 @@ void SpeakPunctuation(std::string_view rest) {
   uint8_t mark = static_cast<uint8_t>(rest[0]);
   TracedChar(mark);
   bool blankFollows = rest.size() > 1 && rest[1] == ' ';
-  const SpeechSettings& s = SpeechSetup();
+  const SpeechSettings& s = SpeechSettingsState();
   switch (mark) {
     case '(':
     case ')':

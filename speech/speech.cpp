@@ -109,7 +109,7 @@ void ApplyLevelSettings() {
   synth.minimum = nonNegative(NumberOr("SINTETIZADOR", key("SOBRAFON"), 0));
   synth.wordPause = nonNegative(NumberOr("SINTETIZADOR", key("INTERPAL"), 0));
 
-  wav::WaveEngine& engine = wav::Engine();
+  wav::WaveEngine& engine = wav::WaveEngineState();
   engine.ShortenSpeech = ConfigSwitch("SINTETIZADOR", key("CORTAFALA"));
   engine.RaiseRate = ConfigSwitch("SINTETIZADOR", key("RAPIDINHO"));
 
@@ -141,7 +141,7 @@ void OpenServer() {
 
 }  // namespace
 
-SpeechSettings& SpeechSetup() { return settings; }
+SpeechSettings& SpeechSettingsState() { return settings; }
 
 void InitSpeech() {
   InitPrompts();

@@ -27,7 +27,7 @@ struct SpeechSettings {
   bool started = false;           // between StartSpeech and EndSpeech
 };
 
-SpeechSettings& SpeechSetup();
+SpeechSettings& SpeechSettingsState();
 
 // Module start: the prompts' state (folders empty, no server, the click built), the legacy
 // configuration lookup on, and the settings above at their start values.

@@ -7,14 +7,15 @@
 #include <filesystem>
 #include <string>
 
+#include "app/consultation.h"
 #include "console/console.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 
 namespace testing_support {
 
-// Starts the headless front end and the console's module state; a temporary data root is made
-// and named by HEXAFALA_DATA, and the user's configuration folder points inside it.
+// Starts the headless front end and resets every module (app::InitModules); a temporary data
+// root is made and named by HEXAFALA_DATA, and the user's configuration folder points inside it.
 class HeadlessTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -31,7 +32,7 @@ class HeadlessTest : public ::testing::Test {
     o.frontend = "headless";
     std::string error;
     ASSERT_TRUE(plat::Init(o, error)) << error;
-    InitModules();
+    app::InitModules();
   }
   void TearDown() override {
     plat::Shutdown();
@@ -48,7 +49,6 @@ class HeadlessTest : public ::testing::Test {
     }
     return -1;
   }
-  void InitModules();
   std::filesystem::path root_;
 };
 

@@ -32,15 +32,6 @@ class SpeakingTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     if (HasFatalFailure()) return;
-    spc::InitSpeech();
-    spc::InitDiphoneSynth();
-    spc::InitTranslator();
-    eng::InitServerSelection();
-    con::InitMagnifier();
-    ed::InitLineEditor();
-    ed::InitScreenReview();
-    plat::ResetShell();
-    plat::ResetPower();
     spc::SpeechState& s = spc::Speech();
     s.promptFolder = "\\som\\hexafala\\";
     s.commonFolder = "\\som\\comum\\";

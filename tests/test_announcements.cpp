@@ -52,9 +52,9 @@ class AnnouncementsTest : public SpeakingTest {
 };
 
 TEST_F(AnnouncementsTest, DialTonesWithTheirPausesAtTheirOwnPitch) {
-  wav::Engine().RaiseRate = true;
+  wav::WaveEngineState().RaiseRate = true;
   spc::PlayDialTones("1a2,*# ");
-  EXPECT_TRUE(wav::Engine().RaiseRate);  // given back
+  EXPECT_TRUE(wav::WaveEngineState().RaiseRate);  // given back
   EXPECT_EQ(Heard(), (Names{"dtmf_1", "dtmf_2", "dtmf_X", "dtmf_#"}));
   const auto& s = hl::Sounds();
   ASSERT_EQ(s.size(), 4u);

@@ -67,12 +67,6 @@ class ConsultationTest : public HeadlessTest {
                   texts_.string() + "\r\nLEITOR=/bin/true\r\n[TRADUTOR]\r\n"
                   "DIRLETRAS=C:\\winara\\som\\letras\r\ndirLetras=C:\\winara\\som\\letras\r\n"
                   "DIRDIFONES=C:\\winara\\som\\difones\r\n[ARAUTO]\r\nTEMPOESPERAPROGVOLTAR=250\r\n");
-    con::InitConfig();
-    spc::InitTranslator();
-    spc::InitDiphoneSynth();
-    spc::InitSpeech();
-    ed::InitLineEditor();
-    app::InitApplication();
     g_launches.clear();
     plat::SetShellStarter(RecordLaunch);
     oldCwd_ = fs::current_path();
@@ -80,12 +74,12 @@ class ConsultationTest : public HeadlessTest {
   }
   void TearDown() override {
     fs::current_path(oldCwd_);
-    plat::ResetShell();
+    plat::InitShell();
     HeadlessTest::TearDown();
   }
   // Starts the speech layer and the folders as the start-up does, without the opening prompt.
   void StartQuietly() {
-    app::App().textFolder = texts_.string() + "\\";
+    app::ApplicationState().textFolder = texts_.string() + "\\";
     spc::StartSpeech(0, "C:\\winara\\som\\hexafala");
   }
   void Script(const std::vector<std::string>& lines) {
@@ -121,7 +115,7 @@ class ConsultationTest : public HeadlessTest {
     return false;
   }
   void SetLines(std::vector<int> values) {
-    app::Consultation& c = app::App().c;
+    app::Consultation& c = app::ApplicationState().c;
     for (int i = 1; i <= 6; ++i) {
       c.lines[i] = values[i - 1];
       for (int k = 3 * i - 2; k <= 3 * i; ++k) c.coins[k] = 2;
@@ -156,7 +150,7 @@ TEST_F(ConsultationTest, HexagramsOfKnownLineSets) {
   };
   for (const Case& k : cases) {
     SetLines(k.lines);
-    const app::Consultation& c = app::App().c;
+    const app::Consultation& c = app::ApplicationState().c;
     EXPECT_EQ(c.diagnostic, k.diagnostic);
     EXPECT_EQ(c.prognostic, k.prognostic);
     EXPECT_EQ(c.movingCase, k.moving);
@@ -172,7 +166,7 @@ TEST_F(ConsultationTest, AWholeConsultationOnTheScreenAndInTheVoice) {
   Script(Coins18());
   Script({"key F"});
   EXPECT_EQ(RunAll(), 0);
-  const app::Consultation& c = app::App().c;
+  const app::Consultation& c = app::ApplicationState().c;
   // The screen as the program waited for the menu choice, from the transcript.
   auto lines = plat::headless::TranscriptLines();
   std::vector<std::string> screen;
@@ -223,16 +217,13 @@ TEST_F(ConsultationTest, TheSameSeedCastsTheSameLines) {
     o.seed = seed;
     std::string e;
     EXPECT_TRUE(plat::Init(o, e));
-    wav::InitWaveEngine();
-    spc::InitSpeech();
-    con::InitConsole();
-    app::InitApplication();
+    app::InitModules();
     plat::SetShellStarter(RecordLaunch);
     Script({"key Enter"});
     Script(Coins18());
     Script({"key Esc"});
     RunAll();
-    std::vector<int> lines(app::App().c.lines + 1, app::App().c.lines + 7);
+    std::vector<int> lines(app::ApplicationState().c.lines + 1, app::ApplicationState().c.lines + 7);
     return lines;
   };
   auto a = run(11), b = run(11);
@@ -246,7 +237,7 @@ TEST_F(ConsultationTest, EscDuringTheCastingEndsTheProgramAndTypeAheadTossesTheN
   // Seven keys typed at once while the coin prompt sounds: the prompts they cut are not heard.
   Script({"key Enter", "type abcdefg", "key Esc"});
   EXPECT_EQ(RunAll(), 0);
-  EXPECT_EQ(app::App().c.coinCount, 7);
+  EXPECT_EQ(app::ApplicationState().c.coinCount, 7);
   EXPECT_EQ(Played().back(), "ICFINAL");
   EXPECT_FALSE(PlayedPrompt("ICOPCAO"));
   // An extended key tosses two coins.
@@ -254,14 +245,11 @@ TEST_F(ConsultationTest, EscDuringTheCastingEndsTheProgramAndTypeAheadTossesTheN
   o.frontend = "headless";
   std::string e;
   ASSERT_TRUE(plat::Init(o, e));
-  wav::InitWaveEngine();
-  spc::InitSpeech();
-  con::InitConsole();
-  app::InitApplication();
+  app::InitModules();
   plat::SetShellStarter(RecordLaunch);
   Script({"key Enter", "key Up", "key Esc"});
   EXPECT_EQ(RunAll(), 0);
-  EXPECT_EQ(app::App().c.coinCount, 2);
+  EXPECT_EQ(app::ApplicationState().c.coinCount, 2);
 }
 
 TEST_F(ConsultationTest, MenuKeysHelpNewAndEnd) {
@@ -451,7 +439,7 @@ class SavingTest : public ConsultationTest {
     plat::headless::SetClock(2024, 3, 5, 10, 0, 0);  // a Tuesday
     WriteHexagram(24, {"24. Retorno", "livre", "*JULGAMENTO", "", "J.", "*IMAGEM", "", "I.",
                        "*LINHAS", "Intro", "*1", "", "Nove", "Texto um.", "*2", "", "Seis", "x"});
-    app::App().c.question = "Devo ir?";
+    app::ApplicationState().c.question = "Devo ir?";
     SetLines({7, 8, 8, 8, 8, 8});
   }
   std::string Expected() {

@@ -61,9 +61,6 @@ class DiphoneTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     if (HasFatalFailure()) return;
-    spc::InitPrompts();
-    spc::InitTranslator();
-    spc::InitDiphoneSynth();
     Synth().trace = [this](const spc::SynthEvent& e) {
       events_.push_back(e);
       trace_.push_back(spc::FormatSynthEvent(e));

@@ -85,7 +85,7 @@ TEST_F(LineEditorTest, TypedCharactersAreEchoedAndCursorKeysSayWhatTheyPass) {
   EXPECT_EQ(Cursors(), (std::vector<int>{1, 2, 3, 4, 3, 2, 1}));
   EXPECT_EQ(Row(1).substr(0, 6), "  bc  ");
   EXPECT_EQ(con::WhereX(), 3);  // left at the field's start
-  EXPECT_FALSE(wav::Engine().NoWait);  // given back as it was
+  EXPECT_FALSE(wav::WaveEngineState().NoWait);  // given back as it was
 }
 
 TEST_F(LineEditorTest, MovingOrDeletingBeyondEitherEndBeeps) {
@@ -349,7 +349,7 @@ TEST_F(LineEditorTest, EchoOffWritesWithoutSpeakingAndStaysOffForTheNextEdit) {
   EXPECT_EQ(first, "x");
   EXPECT_EQ(second, "yz");
   EXPECT_EQ(Heard(), (Names{"_FALDLG", "_FALACI", "_122"}));
-  EXPECT_TRUE(spc::SpeechSetup().echoTyping);
+  EXPECT_TRUE(spc::SpeechSettingsState().echoTyping);
 }
 
 TEST_F(LineEditorTest, AltRightGivesTheLettersPhoneticName) {
@@ -437,13 +437,13 @@ TEST_F(LineEditorTest, CtrlF4ChangesTheSpeechSpeedWithTheDigitTyped) {
   WriteConfig("[TRADUTOR]\ndirLetras=\\som\\letras\nDIRDIFONES=\\som\\difones\nVELOCIDADE=2\n");
   Put("som/letras/_VELOC.wav");
   spc::StartSpeech(0, "\\som\\hexafala");
-  ASSERT_EQ(spc::SpeechSetup().speedLevel, 2);
+  ASSERT_EQ(spc::SpeechSettingsState().speedLevel, 2);
   hl::ClearRecords();
   Keys({"key ctrl+F4", "key Esc", "key ctrl+F4", "type 4", "key Enter"});
   std::string text;
   ed::EditField(text, 1, 1, true, 20, 20);
-  EXPECT_EQ(spc::SpeechSetup().speedLevel, 4);
-  EXPECT_TRUE(spc::SpeechSetup().started);
+  EXPECT_EQ(spc::SpeechSettingsState().speedLevel, 4);
+  EXPECT_TRUE(spc::SpeechSettingsState().started);
   EXPECT_EQ(spc::Speech().promptFolder, "\\som\\hexafala\\");
   // Esc is echoed silently (control codes have no sound).
   EXPECT_EQ(Heard(), (Names{"_VELOC", "_VELOC", "_52"}));

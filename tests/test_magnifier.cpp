@@ -10,7 +10,6 @@ class MagnifierTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    con::InitMagnifier();
     con::OpenConsole();
   }
   // The drawings of the last DrawMagnifiedLine: (text, colour) in order.

@@ -124,7 +124,6 @@ class NumbersTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     if (HasFatalFailure()) return;
-    spc::InitSpeech();
     spc::SpeechState& s = spc::Speech();
     s.commonFolder = "\\som\\comum\\";
     s.letterFolder = "\\som\\letras\\";

@@ -22,7 +22,6 @@ class PromptsTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     if (HasFatalFailure()) return;
-    spc::InitPrompts();
     spc::SpeechState& s = spc::Speech();
     s.promptFolder = "\\som\\hexafala\\";
     s.commonFolder = "\\som\\comum\\";
@@ -101,12 +100,12 @@ TEST_F(PromptsTest, AKeyCutsASequenceOfPromptsAndIsReadAfterIt) {
 
 TEST_F(PromptsTest, IsSpeakingIsFalseWithAKeyWaitingAndLeavesTheKey) {
   Put("som/hexafala/LONGO.wav", 11025 * 3);
-  wav::Engine().NoWait = true;
+  wav::WaveEngineState().NoWait = true;
   spc::PlayPrompt("LONGO");
   EXPECT_TRUE(spc::IsSpeaking());
   ASSERT_TRUE(hl::InjectNow("key q"));
   EXPECT_FALSE(spc::IsSpeaking());
-  EXPECT_EQ(wav::Engine().inFlight, 0);
+  EXPECT_EQ(wav::WaveEngineState().inFlight, 0);
   EXPECT_TRUE(hl::PlayedBlocks().back().reset);
   EXPECT_TRUE(spc::Speech().stopRequested);
   EXPECT_TRUE(con::KeyPressed());
@@ -179,9 +178,9 @@ TEST_F(PromptsTest, PlayBeepEmptiesTheKeyQueueAndPlaysItsTriangleWholly) {
 }
 
 TEST_F(PromptsTest, TheClickIsTheSameNoiseInEveryRun) {
-  wav::Engine().ShortenSpeech = true;
+  wav::WaveEngineState().ShortenSpeech = true;
   spc::PlayClick();
-  EXPECT_TRUE(wav::Engine().ShortenSpeech);  // restored
+  EXPECT_TRUE(wav::WaveEngineState().ShortenSpeech);  // restored
   ASSERT_EQ(hl::PlayedBlocks().size(), 1u);
   std::vector<uint8_t> first = hl::PlayedBlocks()[0].data;
   ASSERT_EQ(first.size(), 256u);
@@ -227,7 +226,7 @@ TEST_F(PromptsTest, PlayWaveImageAndWaitReturnsWhenTheImageHasBeenHeard) {
   uint32_t before = plat::TickCount();
   spc::PlayWaveImageAndWait(image.data(), image.size());
   EXPECT_NEAR(plat::TickCount() - before, 500u, 10);
-  EXPECT_EQ(wav::Engine().inFlight, 0);
+  EXPECT_EQ(wav::WaveEngineState().inFlight, 0);
   ASSERT_EQ(hl::Sounds().size(), 1u);
   EXPECT_EQ(hl::Sounds()[0].what, "image");
   EXPECT_FALSE(hl::Sounds()[0].cut);

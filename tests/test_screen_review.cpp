@@ -26,7 +26,7 @@ struct Shown {
 std::vector<Shown> shown;
 
 void RecordShown(const std::string& text, int cursor) {
-  Shown s{text, cursor, ed::ReviewState().row, ed::ReviewState().column,
+  Shown s{text, cursor, ed::ReviewSetupState().row, ed::ReviewSetupState().column,
           eng::ServerState().lastText};
   eng::ServerState().lastText.clear();
   shown.push_back(s);

@@ -38,15 +38,15 @@ class ShellPowerTest : public ::testing::Test {
     fs::create_directories(root_ / "trabalho");
     setenv("HEXAFALA_DATA", root_.c_str(), 1);
     unsetenv("HEXAFALA_SYSFS");
-    plat::ResetShell();
-    plat::ResetPower();
+    plat::InitShell();
+    plat::InitPower();
     launches.clear();
     opener_ = Executable(root_ / "opener", "#!/bin/sh\n");
     plat::SetDesktopOpener(opener_);
   }
   void TearDown() override {
-    plat::ResetShell();
-    plat::ResetPower();
+    plat::InitShell();
+    plat::InitPower();
     fs::remove_all(root_);
   }
   static std::string Executable(const fs::path& path, const std::string& content) {
@@ -272,7 +272,7 @@ TEST_F(ShellPowerTest, PowerStatusFromThePowerSupplyFolders) {
   }
 
   // Without a setting, $HEXAFALA_SYSFS names the folder; a missing folder has no battery.
-  plat::ResetPower();
+  plat::InitPower();
   LayOut(root_ / "other", with(acOff, "BAT1", battery("42", "Discharging")));
   setenv("HEXAFALA_SYSFS", (root_ / "other").c_str(), 1);
   plat::PowerStatus s;

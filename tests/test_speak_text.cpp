@@ -34,12 +34,6 @@ class SpeakTextTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     if (HasFatalFailure()) return;
-    con::InitConfig();
-    spc::InitSpeech();
-    spc::InitDiphoneSynth();
-    spc::InitTranslator();
-    con::InitMagnifier();
-    eng::InitServerSelection();
     std::vector<uint8_t> record = {2, '$', 'A', 0, 0, 0, 0, 0, 0, 200, 0, 0, 0, 0, 0};
     testing_support::WriteBytes(root_ / "som/difones/REDIRER2.IND", record);
     testing_support::WriteBytes(root_ / "som/difones/REDIRER2.DIF", testing_support::Samples(200));

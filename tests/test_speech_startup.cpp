@@ -32,12 +32,6 @@ class SpeechStartupTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     if (HasFatalFailure()) return;
-    con::InitConfig();
-    spc::InitSpeech();
-    spc::InitDiphoneSynth();
-    spc::InitTranslator();
-    con::InitMagnifier();
-    eng::InitServerSelection();
     fs::create_directories(root_ / "som/letras");
     std::vector<uint8_t> record = {2, '$', 'A', 0, 0, 0, 0, 0, 0, 100, 0, 0, 0, 0, 0};
     testing_support::WriteBytes(root_ / "som/difones/REDIRER2.IND", record);
@@ -59,12 +53,12 @@ class SpeechStartupTest : public HeadlessTest {
     Write(root_ / "config/Arauto/Arauto.ini",
           "[TRADUTOR]\r\ndirLetras=\\som\\letras\r\nDIRDIFONES=\\som\\difones\r\n" + lines);
   }
-  static spc::SpeechSettings& S() { return spc::SpeechSetup(); }
+  static spc::SpeechSettings& S() { return spc::SpeechSettingsState(); }
 };
 
 TEST_F(SpeechStartupTest, ModuleStartSetsTheEditorSwitchesAndTheLegacyLookup) {
   con::ConfigState().legacyLookup = false;
-  spc::SpeechSetup().echoTyping = false;
+  spc::SpeechSettingsState().echoTyping = false;
   spc::Speech().serverKind = 3;
   spc::InitSpeech();
   EXPECT_TRUE(S().echoTyping);
@@ -86,8 +80,8 @@ TEST_F(SpeechStartupTest, AMinimalConfigurationGivesTheDefaults) {
   EXPECT_EQ(spc::DiphoneSynth().cut, 0);
   EXPECT_EQ(spc::DiphoneSynth().minimum, 0);
   EXPECT_EQ(spc::DiphoneSynth().wordPause, 0);
-  EXPECT_FALSE(wav::Engine().RaiseRate);
-  EXPECT_FALSE(wav::Engine().ShortenSpeech);
+  EXPECT_FALSE(wav::WaveEngineState().RaiseRate);
+  EXPECT_FALSE(wav::WaveEngineState().ShortenSpeech);
   EXPECT_FALSE(con::ConfigState().legacyLookup);
   EXPECT_EQ(S().device, 0);
   EXPECT_FALSE(spc::Speech().serverActive);
@@ -136,8 +130,8 @@ TEST_F(SpeechStartupTest, PerLevelValuesFollowTheirNumberRules) {
   Get fullStop = [] { return S().fullStopPause; };
   Get comma = [] { return S().commaPause; };
   Get colon = [] { return S().colonPause; };
-  Get shorten = [] { return static_cast<int>(wav::Engine().ShortenSpeech); };
-  Get raise = [] { return static_cast<int>(wav::Engine().RaiseRate); };
+  Get shorten = [] { return static_cast<int>(wav::WaveEngineState().ShortenSpeech); };
+  Get raise = [] { return static_cast<int>(wav::WaveEngineState().RaiseRate); };
   struct Case {
     const char* line;  // at level 3
     Get get;
@@ -186,11 +180,11 @@ TEST_F(SpeechStartupTest, TheDeviceNumberMustBeWhollyANumber) {
       {"DEVICE_ID=-7", -1},
   };
   for (const Case& c : cases) {
-    wav::Engine().device = 1;
+    wav::WaveEngineState().device = 1;
     Config(std::string(c.line) + "\r\n");
     spc::StartSpeech(3, "");
     EXPECT_EQ(S().device, c.expected) << c.line;
-    EXPECT_EQ(wav::Engine().device, c.expected) << c.line;
+    EXPECT_EQ(wav::WaveEngineState().device, c.expected) << c.line;
     spc::EndSpeech();
   }
 }
@@ -326,7 +320,7 @@ TEST_F(SpeechStartupTest, EndSpeechWaitsForSpeechAndTheSpeedCanBeChangedWhileRun
   EXPECT_EQ(spc::DiphoneSynth().cut, 20);
 
   // A second of sound still playing: EndSpeech lets it finish before closing the voice.
-  wav::Engine().NoWait = true;
+  wav::WaveEngineState().NoWait = true;
   spc::PlayPrompt("_longo");
   uint32_t before = plat::TickCount();
   spc::EndSpeech();
@@ -335,7 +329,7 @@ TEST_F(SpeechStartupTest, EndSpeechWaitsForSpeechAndTheSpeedCanBeChangedWhileRun
   EXPECT_FALSE(hl::Sounds()[0].cut);
   EXPECT_FALSE(spc::DiphoneSynth().databaseOpen);
   EXPECT_FALSE(S().started);
-  wav::Engine().NoWait = false;
+  wav::WaveEngineState().NoWait = false;
 
   spc::StartSpeech(2, "c:\\som\\p");
   struct Step {
@@ -360,7 +354,7 @@ TEST_F(SpeechStartupTest, AKeyEndsTheWaitOfEndSpeech) {
   testing_support::WriteBytes(root_ / "som/letras/_longo.wav",
                               testing_support::MakeWav(testing_support::Samples(11025 * 3)));
   spc::StartSpeech(3, "");
-  wav::Engine().NoWait = true;
+  wav::WaveEngineState().NoWait = true;
   spc::PlayPrompt("_longo");
   ASSERT_TRUE(hl::AddScriptLine("@500 key q"));
   spc::EndSpeech();

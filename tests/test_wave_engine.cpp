@@ -20,11 +20,6 @@ namespace hl = plat::headless;
 
 class WaveEngineTest : public HeadlessTest {
  protected:
-  void SetUp() override {
-    HeadlessTest::SetUp();
-    if (HasFatalFailure()) return;
-    spc::InitPrompts();
-  }
   // Writes a file under the data root; returns its program path ("\som\x.wav").
   std::string Put(const std::string& relative, const std::vector<uint8_t>& bytes) {
     testing_support::WriteBytes(root_ / relative, bytes);
@@ -42,7 +37,7 @@ class WaveEngineTest : public HeadlessTest {
     for (const auto& b : hl::PlayedBlocks()) all.insert(all.end(), b.data.begin(), b.data.end());
     return all;
   }
-  wav::WaveEngine& E() { return wav::Engine(); }
+  wav::WaveEngine& E() { return wav::WaveEngineState(); }
 };
 
 // ---- Pieces and padding.
@@ -74,7 +69,7 @@ TEST_F(WaveEngineTest, FilesAreStreamedInPiecesWhoseLastIsNeverShorterThan257Byt
       if (n != 8192) expected[end - 1] = 128;
     }
     EXPECT_EQ(AllPlayed(), expected);
-    EXPECT_EQ(wav::Engine().inFlight, 0);
+    EXPECT_EQ(wav::WaveEngineState().inFlight, 0);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "console/magnifier.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
+#include "editor/runtime.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "console/config.h"
@@ -179,13 +180,7 @@ bool WriteWave(const std::string& path, const std::vector<uint8_t>& samples) {
 }
 
 int Run(const Arguments& a, const std::vector<std::string>& lines) {
-  wav::InitWaveEngine();
-  eng::InitServerSelection();
-  con::InitMagnifier();
-  spc::InitTranslator();
-  spc::InitDiphoneSynth();
-  spc::InitSpeech();
-  con::InitConsole();
+  ed::InitRuntime();
 
   // The voice is tried on its own first, so that a voice that cannot start is reported here
   // rather than in a console window.

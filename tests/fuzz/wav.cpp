@@ -46,12 +46,12 @@ void CheckPlayed() {
   for (const auto& b : plat::headless::PlayedBlocks()) {
     Check(b.data.size() >= wav::kMinBlock && b.data.size() <= wav::kBlockSize);
   }
-  Check(wav::Engine().inFlight == 0);
+  Check(wav::WaveEngineState().inFlight == 0);
 }
 
 void Run(const uint8_t* data, size_t size) {
   const std::filesystem::path& root = FuzzRoot();
-  wav::WaveEngine& engine = wav::Engine();
+  wav::WaveEngine& engine = wav::WaveEngineState();
   plat::headless::ClearRecords();
 
   wav::WaveImageInfo info;

@@ -1,0 +1,33 @@
+#include "editor/runtime.h"
+
+#include "console/console.h"
+#include "console/magnifier.h"
+#include "console/wave_engine.h"
+#include "editor/line_editor.h"
+#include "editor/screen_review.h"
+#include "engines/server.h"
+#include "platform/power.h"
+#include "platform/shell.h"
+#include "console/config.h"
+#include "speech/diphone.h"
+#include "speech/speech.h"
+#include "speech/translator.h"
+
+namespace ed {
+
+void InitRuntime() {
+  wav::InitWaveEngine();
+  con::InitConfig();
+  spc::InitTranslator();
+  spc::InitDiphoneSynth();
+  spc::InitSpeech();  // the prompts too; turns the configuration's legacy lookup on
+  eng::InitServerSelection();
+  con::InitConsole();
+  con::InitMagnifier();
+  InitLineEditor();
+  InitScreenReview();
+  plat::InitShell();
+  plat::InitPower();
+}
+
+}  // namespace ed

@@ -1,0 +1,113 @@
+// The text reader's keys: what the moving keys do, and the README's key table against the
+// reader's own table.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/reader.h"
+#include "tests/speaking_fixture.h"
+
+namespace {
+
+using testing_support::SpeakingTest;
+
+class ReaderTest : public SpeakingTest {
+ protected:
+  // Two short paragraphs, then one long one: rows 0-1, 3-4 and 6-39.
+  void WriteText() {
+    std::string text = "a1\r\na2\r\n\r\nb1\r\nb2\r\n\r\n";
+    for (int i = 6; i < 40; ++i) text += "c" + std::to_string(i) + "\r\n";
+    testing_support::WriteBytes(root_ / "leitura.txt", std::vector<uint8_t>(text.begin(), text.end()));
+  }
+};
+
+TEST_F(ReaderTest, MovingKeysSetTheRowBeingRead) {
+  WriteText();
+  struct Case {
+    std::vector<std::string> keys;  // each a script line's key; Esc closes the reader after them
+    int row;
+  };
+  const Case cases[] = {
+      {{"Home"}, 0},
+      {{"End"}, 39},
+      {{"Home", "Down"}, 1},
+      {{"Home", "Down", "Up"}, 0},
+      {{"Home", "Up"}, 0},
+      {{"End", "Down"}, 39},
+      {{"Home", "PgDn"}, 23},
+      {{"End", "PgDn"}, 39},
+      {{"End", "PgUp"}, 16},
+      {{"Home", "PgUp"}, 0},
+      {{"Home", "Ctrl+Down"}, 3},
+      {{"Home", "Ctrl+Down", "Ctrl+Down"}, 6},
+      {{"Home", "Ctrl+Down", "Ctrl+Down", "Ctrl+Up"}, 3},
+      {{"Home", "Down", "F5", "x"}, 1},  // keys of no meaning leave the row alone
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& k : c.keys) trace += k + " ";
+    SCOPED_TRACE(trace);
+    app::InitReader();
+    ASSERT_TRUE(app::LoadReaderFile("\\leitura.txt"));
+    ASSERT_EQ(app::ReaderState().rows.size(), 40u);
+    for (const std::string& k : c.keys) {
+      Keys({k.size() == 1 ? "type " + k : "key " + k});
+    }
+    Keys({"key Esc"});
+    EXPECT_EQ(RunProgram([] { app::RunReader(); }), -1);  // Esc returned from the reader
+    EXPECT_EQ(app::ReaderState().current, c.row);
+  }
+}
+
+// The README's table of the reader's keys names exactly the keys of the reader's table.
+TEST(ReaderKeys, TheReadmeTableListsEveryKey) {
+  std::ifstream in(std::string(HEXAFALA_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(in);
+  std::string line;
+  while (std::getline(in, line) && line.find("### The text reader") != 0) {
+  }
+  std::set<std::string> tableKeys;  // the keys of the table's first column
+  std::string tableText;            // the whole table, for keys its second column names
+  bool inTable = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("|", 0) != 0) {
+      if (inTable) break;
+      continue;
+    }
+    inTable = true;
+    if (line.find("---") != std::string::npos || line.find("| key |") == 0) continue;
+    tableText += line + "\n";
+    std::string first = line.substr(2, line.find(" |", 2) - 2);
+    for (std::string sep : {" / ", " or "}) {
+      for (size_t p; (p = first.find(sep)) != std::string::npos;) first.replace(p, sep.size(), "\n");
+    }
+    std::istringstream names(first);
+    for (std::string name; std::getline(names, name);) tableKeys.insert(name);
+  }
+  ASSERT_FALSE(tableKeys.empty());
+
+  std::set<std::string> readerKeys;
+  for (const app::ReaderKey& k : app::ReaderKeys()) {
+    readerKeys.insert(k.name);
+    // Named somewhere in the table, as a whole word.
+    bool named = false;
+    for (size_t p = tableText.find(k.name); p != std::string::npos && !named;
+         p = tableText.find(k.name, p + 1)) {
+      auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+'; };
+      size_t end = p + std::string(k.name).size();
+      named = (p == 0 || !isNameChar(tableText[p - 1])) &&
+              (end >= tableText.size() || !isNameChar(tableText[end]));
+    }
+    EXPECT_TRUE(named) << k.name << " is missing from the README's reader table";
+  }
+  for (const std::string& name : tableKeys) {
+    EXPECT_TRUE(readerKeys.count(name)) << name << " is in the README's table but not a reader key";
+  }
+}
+
+}  // namespace
