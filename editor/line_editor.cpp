@@ -326,177 +326,242 @@ void ChangeSpeed() {
   spc::StartSpeech(code - '0', spc::Speech().promptFolder);
 }
 
-// Handles an extended key; true when it ends the edit (result: its code).
+// Each key the field acts on, with what it does; an action returns true when the key ends the
+// edit (the edit's result is then its code).
+struct EditorKeyAction {
+  EditorKey key;
+  bool (*action)(Edit& e);
+};
+
+bool EndsEdit(Edit&) { return true; }
+
+bool MoveLeft(Edit& e) {
+  if (e.cursor == 1) {
+    spc::PlayBeep();
+  } else {
+    e.cursor -= 1;
+    spc::SpeakChar(At(e, e.cursor));
+  }
+  return false;
+}
+
+bool MoveRight(Edit& e) {
+  if (e.cursor > e.maxLength) {
+    spc::PlayBeep();
+  } else {
+    uint8_t c = At(e, e.cursor);
+    if (plat::IsKeyDown(plat::VK_MENU) && IsAsciiLetter(c)) {
+      spc::PlayPrompt("_FON" + std::to_string(c));
+    } else {
+      spc::SpeakChar(c);
+    }
+    e.cursor += 1;
+  }
+  return false;
+}
+
+bool DeleteAtCursor(Edit& e) {
+  if (HasSelection(e)) {
+    int low = SelectionLow(e), count = SelectionHigh(e) - low;
+    e.cursor = low;
+    e.selectionStart = e.selectionEnd = low;
+    spc::PlayPrompt("_DEL");
+    for (int i = 0; i < count; ++i) DeleteChar(e, false);
+  } else if (e.cursor > e.maxLength) {
+    spc::PlayBeep();
+  } else {
+    DeleteChar(e, true);
+  }
+  return false;
+}
+
+bool ToggleEcho(Edit&) {
+  bool& echo = spc::SpeechSettingsState().echoTyping;
+  echo = !echo;
+  spc::PlayPrompt(echo ? "_FALACI" : "_FALDLG");
+  return false;
+}
+
+// Ctrl+F9 ends the edit; with Alt held it reviews the screen.
+bool ReviewOrEnd(Edit&) {
+  if (!plat::IsKeyDown(plat::VK_MENU)) return true;
+  ReviewScreen();
+  return false;
+}
+
+bool BackspaceKey(Edit& e) {
+  if (e.cursor == 1) {
+    spc::PlayBeep();
+  } else {
+    e.cursor -= 1;
+    DeleteChar(e, true);
+  }
+  return false;
+}
+
+bool DeleteWordBefore(Edit& e) {
+  if (e.cursor > 1 && At(e, e.cursor - 1) != ' ') WordLeft(e);
+  int a = e.cursor;
+  WordRight(e);
+  int b = e.cursor;
+  WordLeft(e);
+  for (int i = 0; i < b - a; ++i) DeleteChar(e, i == 0);
+  return false;
+}
+
+bool ClearToEnd(Edit& e) {
+  if (e.editable) {
+    for (int i = e.cursor; i <= e.maxLength; ++i) e.text[i - 1] = ' ';
+    spc::PlayPrompt("_APFCPO");
+  }
+  return false;
+}
+
+bool ClearToStart(Edit& e) {
+  if (e.editable) {
+    e.text = Padded(e.text.substr(static_cast<size_t>(std::min(e.cursor - 1, e.maxLength))),
+                    e.maxLength);
+    e.cursor = 1;
+    spc::PlayPrompt("_APICPO");
+  }
+  return false;
+}
+
+bool ClearField(Edit& e) {
+  if (e.editable) {
+    e.text.assign(static_cast<size_t>(e.maxLength), ' ');
+    spc::PlayPrompt("_CPOAPA");
+    e.cursor = 1;
+  }
+  return false;
+}
+
+bool Restore(Edit& e) {
+  if (e.editable) {
+    e.text = e.originalText;
+    e.cursor = 1;
+    spc::PlayBeep();
+    spc::PlayBeep();
+    spc::PlayBeep();
+  }
+  return false;
+}
+
+template <void (*F)(Edit&)>
+bool Do(Edit& e) {
+  F(e);
+  return false;
+}
+
+template <void (*F)(const Edit&)>
+bool Read(Edit& e) {
+  F(e);
+  return false;
+}
+
+template <void (*F)()>
+bool Say(Edit&) {
+  F();
+  return false;
+}
+
+bool SpeakWholeText(Edit& e) {
+  spc::SpeakText(e.text);
+  return false;
+}
+
+bool SpeakCursorPosition(Edit& e) {
+  spc::SpeakText(std::to_string(e.cursor));
+  return false;
+}
+
+bool DialText(Edit& e) {
+  spc::PlayDialTones(e.text);
+  return false;
+}
+
+bool GoHome(Edit& e) {
+  e.cursor = 1;
+  return false;
+}
+
+bool GoEnd(Edit& e) {
+  e.cursor = OnePastLastNonBlank(e);
+  return false;
+}
+
+const std::vector<EditorKeyAction>& EditorKeyActions() {
+  static const std::vector<EditorKeyAction> table = {
+      {{true, keys::Left, "Left"}, MoveLeft},
+      {{true, keys::Right, "Right"}, MoveRight},
+      {{true, keys::Home, "Home"}, GoHome},
+      {{true, keys::End, "End"}, GoEnd},
+      {{true, keys::Delete, "Del"}, DeleteAtCursor},
+      {{true, keys::CtrlLeft, "Ctrl+Left"}, Do<WordLeft>},
+      {{true, keys::CtrlRight, "Ctrl+Right"}, Do<WordRight>},
+      {{true, keys::F1, "F1"}, Do<ReadNextWord>},
+      {{true, keys::CtrlF1, "Ctrl+F1"}, SpeakWholeText},
+      {{true, keys::F4, "F4"}, ToggleEcho},
+      {{true, keys::CtrlF4, "Ctrl+F4"}, Say<ChangeSpeed>},
+      {{true, keys::F8, "F8"}, Say<spc::SpeakTime>},
+      {{true, keys::CtrlF8, "Ctrl+F8"}, Say<spc::SpeakDate>},
+      {{true, keys::CtrlF11, "Ctrl+F11"}, Say<spc::SpeakBatteryStatus>},
+      {{true, keys::F12, "F12"}, Read<OpenLinkAtCursor>},
+      {{true, keys::CtrlF9, "Ctrl+Alt+F9"}, ReviewOrEnd},
+      {{true, keys::CtrlInsert, "Ctrl+Insert"}, Read<Copy>},
+      {{true, keys::ShiftInsert, "Shift+Insert"}, Do<Paste>},
+      {{false, keys::Enter, "Enter"}, EndsEdit},
+      {{false, keys::Esc, "Esc"}, EndsEdit},
+      {{false, keys::Tab, "Tab"}, EndsEdit},
+      {{false, keys::CtrlEnter, "Ctrl+Enter"}, EndsEdit},
+      {{false, keys::CtrlB, "Ctrl+B"}, EndsEdit},
+      {{false, keys::Backspace, "Backspace"}, BackspaceKey},
+      {{false, keys::CtrlBackspace, "Ctrl+Backspace"}, DeleteWordBefore},
+      {{false, keys::CtrlD, "Ctrl+D"}, ClearToEnd},
+      {{false, keys::CtrlS, "Ctrl+S"}, ClearToStart},
+      {{false, keys::CtrlY, "Ctrl+Y"}, ClearField},
+      {{false, keys::CtrlU, "Ctrl+U"}, Restore},
+      {{false, keys::CtrlK, "Ctrl+K"}, SpeakCursorPosition},
+      {{false, keys::CtrlBackslash, "Ctrl+\\"}, DialText},
+      {{false, keys::CtrlC, "Ctrl+C"}, Read<Copy>},
+      {{false, keys::CtrlV, "Ctrl+V"}, Do<Paste>},
+  };
+  return table;
+}
+
+const EditorKeyAction* FindEditorKey(bool extended, uint8_t code) {
+  for (const EditorKeyAction& k : EditorKeyActions()) {
+    if (k.key.extended == extended && k.key.code == code) return &k;
+  }
+  return nullptr;
+}
+
+// Handles an extended key; true when it ends the edit (result: its code). Keys of no command
+// end the edit, except the Alt+digit codes, which do nothing.
 bool HandleExtended(Edit& e, uint8_t ext, bool shift) {
   spc::StopSpeech();
   if (shift && e.selectionStart == 0) e.selectionStart = e.cursor;
   if (!shift && ext != keys::ShiftInsert && ext != keys::CtrlInsert) DropSelection(e);
-  switch (ext) {
-    case keys::Left:
-      if (e.cursor == 1) {
-        spc::PlayBeep();
-      } else {
-        e.cursor -= 1;
-        spc::SpeakChar(At(e, e.cursor));
-      }
-      break;
-    case keys::Right:
-      if (e.cursor > e.maxLength) {
-        spc::PlayBeep();
-      } else {
-        uint8_t c = At(e, e.cursor);
-        if (plat::IsKeyDown(plat::VK_MENU) && IsAsciiLetter(c)) {
-          spc::PlayPrompt("_FON" + std::to_string(c));
-        } else {
-          spc::SpeakChar(c);
-        }
-        e.cursor += 1;
-      }
-      break;
-    case keys::Home:
-      e.cursor = 1;
-      break;
-    case keys::End:
-      e.cursor = OnePastLastNonBlank(e);
-      break;
-    case keys::Delete:
-      if (HasSelection(e)) {
-        int low = SelectionLow(e), count = SelectionHigh(e) - low;
-        e.cursor = low;
-        e.selectionStart = e.selectionEnd = low;
-        spc::PlayPrompt("_DEL");
-        for (int i = 0; i < count; ++i) DeleteChar(e, false);
-      } else if (e.cursor > e.maxLength) {
-        spc::PlayBeep();
-      } else {
-        DeleteChar(e, true);
-      }
-      break;
-    case keys::CtrlLeft:
-      WordLeft(e);
-      break;
-    case keys::CtrlRight:
-      WordRight(e);
-      break;
-    case keys::F1:
-      ReadNextWord(e);
-      break;
-    case keys::CtrlF1:
-      spc::SpeakText(e.text);
-      break;
-    case keys::F4: {
-      bool& echo = spc::SpeechSettingsState().echoTyping;
-      echo = !echo;
-      spc::PlayPrompt(echo ? "_FALACI" : "_FALDLG");
-      break;
+  const EditorKeyAction* k = FindEditorKey(true, ext);
+  if (k == nullptr) {
+    if (ext >= keys::Alt1 && ext <= keys::Alt0) {
+      if (shift) e.selectionEnd = e.cursor;
+      return false;
     }
-    case keys::CtrlF4:
-      ChangeSpeed();
-      break;
-    case keys::F8:
-      spc::SpeakTime();
-      break;
-    case keys::CtrlF8:
-      spc::SpeakDate();
-      break;
-    case keys::CtrlF11:
-      spc::SpeakBatteryStatus();
-      break;
-    case keys::F12:
-      OpenLinkAtCursor(e);
-      break;
-    case keys::CtrlF9:
-      if (!plat::IsKeyDown(plat::VK_MENU)) return true;
-      ReviewScreen();
-      break;
-    case keys::CtrlInsert:
-      Copy(e);
-      break;
-    case keys::ShiftInsert:
-      Paste(e);
-      break;
-    default:
-      if (ext >= keys::Alt1 && ext <= keys::Alt0) break;
-      return true;
+    return true;
   }
+  if (k->action(e)) return true;
   if (shift) e.selectionEnd = e.cursor;
   return false;
 }
 
-// Handles an ordinary key; true when it ends the edit (result: its code).
+// Handles an ordinary key; true when it ends the edit (result: its code). Keys of no command
+// are typed.
 bool HandleOrdinary(Edit& e, uint8_t code) {
   if (code != keys::CtrlC && code != keys::CtrlV) DropSelection(e);
-  switch (code) {
-    case keys::Enter:
-    case keys::Esc:
-    case keys::Tab:
-    case keys::CtrlEnter:
-    case keys::CtrlB:
-      return true;
-    case keys::Backspace:
-      if (e.cursor == 1) {
-        spc::PlayBeep();
-      } else {
-        e.cursor -= 1;
-        DeleteChar(e, true);
-      }
-      break;
-    case keys::CtrlBackspace: {
-      if (e.cursor > 1 && At(e, e.cursor - 1) != ' ') WordLeft(e);
-      int a = e.cursor;
-      WordRight(e);
-      int b = e.cursor;
-      WordLeft(e);
-      for (int i = 0; i < b - a; ++i) DeleteChar(e, i == 0);
-      break;
-    }
-    case keys::CtrlD:
-      if (e.editable) {
-        for (int i = e.cursor; i <= e.maxLength; ++i) e.text[i - 1] = ' ';
-        spc::PlayPrompt("_APFCPO");
-      }
-      break;
-    case keys::CtrlS:
-      if (e.editable) {
-        e.text = Padded(e.text.substr(static_cast<size_t>(std::min(e.cursor - 1, e.maxLength))),
-                        e.maxLength);
-        e.cursor = 1;
-        spc::PlayPrompt("_APICPO");
-      }
-      break;
-    case keys::CtrlY:
-      if (e.editable) {
-        e.text.assign(static_cast<size_t>(e.maxLength), ' ');
-        spc::PlayPrompt("_CPOAPA");
-        e.cursor = 1;
-      }
-      break;
-    case keys::CtrlU:
-      if (e.editable) {
-        e.text = e.originalText;
-        e.cursor = 1;
-        spc::PlayBeep();
-        spc::PlayBeep();
-        spc::PlayBeep();
-      }
-      break;
-    case keys::CtrlK:
-      spc::SpeakText(std::to_string(e.cursor));
-      break;
-    case keys::CtrlBackslash:
-      spc::PlayDialTones(e.text);
-      break;
-    case keys::CtrlC:
-      Copy(e);
-      break;
-    case keys::CtrlV:
-      Paste(e);
-      break;
-    default:
-      FirstKeyRule(e, code);
-      if (code >= 32) InsertChar(e, code);
-      break;
-  }
+  if (const EditorKeyAction* k = FindEditorKey(false, code)) return k->action(e);
+  FirstKeyRule(e, code);
+  if (code >= 32) InsertChar(e, code);
   return false;
 }
 
@@ -506,6 +571,12 @@ int WidthAtCursor(int x) { return WindowWidth() - x - 1; }
 }  // namespace
 
 EditorSetup& EditorSetupState() { return setup; }
+
+std::vector<EditorKey> EditorKeys() {
+  std::vector<EditorKey> keys;
+  for (const EditorKeyAction& k : EditorKeyActions()) keys.push_back(k.key);
+  return keys;
+}
 
 void InitLineEditor() {
   setup = EditorSetup{};

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ed {
 
@@ -36,6 +37,16 @@ void InitLineEditor();
 void SetMagnifiedLineDrawer(MagnifiedLineDrawer drawer);
 // Draws through the installed drawer, if any.
 void DrawMagnifiedLine(const std::string& text, int cursor);
+
+// A key the field acts on: extended keys come as 0 and this code; name as the README writes it.
+struct EditorKey {
+  bool extended;
+  uint8_t code;
+  const char* name;
+};
+// Every key with a command of its own in the field (any other ordinary key is typed; any other
+// extended key but Alt+digit ends the edit).
+std::vector<EditorKey> EditorKeys();
 
 // Edits text in the field of width cells at column x, row y of the current text window (1-based).
 // The text holds at most maxLength characters (at most 2048). With editable false the keys that

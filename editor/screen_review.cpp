@@ -2,6 +2,7 @@
 #include "editor/screen_review.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "console/console.h"
 #include "console/key_codes.h"
@@ -242,147 +243,156 @@ void CopyScreen() {
   con::CopyToClipboard(all.c_str());
 }
 
-// Handles an ordinary key; true for Esc.
-bool Ordinary(uint8_t code) {
-  switch (code) {
-    case keys::Esc:
-      return true;
-    case keys::Enter:
-      review.row += 1;
-      review.column = 1;
-      spc::PlayClick();
-      break;
-    case ' ':
-      ReadLine();
-      break;
-    case keys::Tab: {
-      int start = 0, end = 0;
-      Field(start, end);
-      review.column = end + 2;
-      if (review.column <= kColumns) {
-        spc::PlayClick();
-      } else {
-        review.column = kColumns + 1;
-      }
-      break;
-    }
-    case keys::Backspace:
-      if (review.column == 1) {
-        spc::PlayBeep();
-      } else {
-        spc::SpeakChar(ScreenChar(review.row, review.column - 1));
-        review.column -= 1;
-      }
-      break;
-    case keys::CtrlK:
-    case keys::CtrlL:
-      spc::SpeakText(std::to_string(review.row) + " " + std::to_string(review.column));
-      break;
-    case keys::CtrlC:
-      CopyScreen();
-      break;
-    default:
-      if (IsLetter(code)) {
-        TwoLetterCommand(code);
-      } else {
-        ErrorSignal();
-      }
-      break;
-  }
-  return false;
+void NextRowQuietly() {
+  review.row += 1;
+  review.column = 1;
+  spc::PlayClick();
 }
 
-void Extended(uint8_t code) {
-  switch (code) {
-    case keys::Left:
-      Ordinary(keys::Backspace);
-      break;
-    case keys::Right:
-      if (review.column > kColumns + 1) {
-        spc::PlayBeep();
-      } else {
-        spc::SpeakChar(ScreenChar(review.row, review.column));
-        review.column += 1;
-      }
-      break;
-    case keys::Home:
-      review.column = 1;
-      break;
-    case keys::End: {
-      std::string line = RowText(review.row);
-      size_t last = line.find_last_not_of(' ');
-      review.column = last == std::string::npos ? 1 : static_cast<int>(last) + 2;
-      break;
-    }
-    case keys::Up:
-      review.row -= 1;
-      review.column = 1;
-      if (review.row < 1) {
-        spc::PlayBeep();
-        review.row = 1;
-      } else {
-        ReadLine();
-      }
-      break;
-    case keys::Down:
-      review.row += 1;
-      review.column = 1;
-      spc::PlayClick();
-      if (review.row > kRows) {
-        spc::PlayBeep();
-        review.row = kRows;
-      } else {
-        ReadLine();
-      }
-      break;
-    case keys::PageUp:
-      review.row = 1;
-      review.column = 1;
-      ReadLine();
-      break;
-    case keys::PageDown:
-      review.row = kRows;
-      review.column = 1;
-      ReadLine();
-      break;
-    case keys::CtrlPageUp:
-      GoToLetter(true);
-      break;
-    case keys::CtrlPageDown:
-      GoToLetter(false);
-      break;
-    case keys::CtrlLeft:
-      PreviousWord();
-      break;
-    case keys::CtrlRight:
-      NextWord();
-      break;
-    case keys::F1:
-      if (!(spc::Speech().serverActive && con::KeyPressed())) ReadWordAt();
-      if (review.column > kColumns - 1) {
-        spc::PlayClick();
-        review.column = kColumns + 1;
-      }
-      break;
-    case keys::CtrlF1: {
-      int start = 0, end = 0;
-      Field(start, end);
-      ReadRange(review.row, start, review.row, true, end);
-      break;
-    }
-    case keys::F5:
-      Search();
-      break;
-    case keys::CtrlF5:
-      SearchAgain();
-      break;
-    case keys::F6:
-      GoToLineAndColumn();
-      break;
-    default:
-      ErrorSignal();
-      break;
+void NextField() {
+  int start = 0, end = 0;
+  Field(start, end);
+  review.column = end + 2;
+  if (review.column <= kColumns) {
+    spc::PlayClick();
+  } else {
+    review.column = kColumns + 1;
   }
+}
+
+void CharacterLeft() {
+  if (review.column == 1) {
+    spc::PlayBeep();
+  } else {
+    spc::SpeakChar(ScreenChar(review.row, review.column - 1));
+    review.column -= 1;
+  }
+}
+
+void CharacterRight() {
+  if (review.column > kColumns + 1) {
+    spc::PlayBeep();
+  } else {
+    spc::SpeakChar(ScreenChar(review.row, review.column));
+    review.column += 1;
+  }
+}
+
+void SpeakPosition() {
+  spc::SpeakText(std::to_string(review.row) + " " + std::to_string(review.column));
+}
+
+void RowStart() { review.column = 1; }
+
+void RowEnd() {
+  std::string line = RowText(review.row);
+  size_t last = line.find_last_not_of(' ');
+  review.column = last == std::string::npos ? 1 : static_cast<int>(last) + 2;
+}
+
+void RowUp() {
+  review.row -= 1;
+  review.column = 1;
+  if (review.row < 1) {
+    spc::PlayBeep();
+    review.row = 1;
+  } else {
+    ReadLine();
+  }
+}
+
+void RowDown() {
+  review.row += 1;
+  review.column = 1;
+  spc::PlayClick();
+  if (review.row > kRows) {
+    spc::PlayBeep();
+    review.row = kRows;
+  } else {
+    ReadLine();
+  }
+}
+
+void FirstRow() {
+  review.row = 1;
+  review.column = 1;
+  ReadLine();
+}
+
+void LastRow() {
+  review.row = kRows;
+  review.column = 1;
+  ReadLine();
+}
+
+void FirstLetter() { GoToLetter(true); }
+void LastLetter() { GoToLetter(false); }
+
+void WordHere() {
+  if (!(spc::Speech().serverActive && con::KeyPressed())) ReadWordAt();
+  if (review.column > kColumns - 1) {
+    spc::PlayClick();
+    review.column = kColumns + 1;
+  }
+}
+
+void FieldHere() {
+  int start = 0, end = 0;
+  Field(start, end);
+  ReadRange(review.row, start, review.row, true, end);
+}
+
+struct ReviewKeyAction {
+  ReviewKey key;
+  void (*action)();  // null: Esc, which ends the review
+};
+
+const std::vector<ReviewKeyAction>& ReviewKeyActions() {
+  static const std::vector<ReviewKeyAction> table = {
+      {{false, keys::Esc, "Esc"}, nullptr},
+      {{false, keys::Enter, "Enter"}, NextRowQuietly},
+      {{false, ' ', "Space"}, ReadLine},
+      {{false, keys::Tab, "Tab"}, NextField},
+      {{false, keys::Backspace, "Backspace"}, CharacterLeft},
+      {{false, keys::CtrlK, "Ctrl+K"}, SpeakPosition},
+      {{false, keys::CtrlL, "Ctrl+L"}, SpeakPosition},
+      {{false, keys::CtrlC, "Ctrl+C"}, CopyScreen},
+      {{true, keys::Left, "Left"}, CharacterLeft},
+      {{true, keys::Right, "Right"}, CharacterRight},
+      {{true, keys::Home, "Home"}, RowStart},
+      {{true, keys::End, "End"}, RowEnd},
+      {{true, keys::Up, "Up"}, RowUp},
+      {{true, keys::Down, "Down"}, RowDown},
+      {{true, keys::PageUp, "PgUp"}, FirstRow},
+      {{true, keys::PageDown, "PgDn"}, LastRow},
+      {{true, keys::CtrlPageUp, "Ctrl+PgUp"}, FirstLetter},
+      {{true, keys::CtrlPageDown, "Ctrl+PgDn"}, LastLetter},
+      {{true, keys::CtrlLeft, "Ctrl+Left"}, PreviousWord},
+      {{true, keys::CtrlRight, "Ctrl+Right"}, NextWord},
+      {{true, keys::F1, "F1"}, WordHere},
+      {{true, keys::CtrlF1, "Ctrl+F1"}, FieldHere},
+      {{true, keys::F5, "F5"}, Search},
+      {{true, keys::CtrlF5, "Ctrl+F5"}, SearchAgain},
+      {{true, keys::F6, "F6"}, GoToLineAndColumn},
+  };
+  return table;
+}
+
+// Handles a key; true for Esc. A letter of no command starts a two-letter range; any other key
+// of no command gives the error signal.
+bool HandleKey(bool extended, uint8_t code) {
+  for (const ReviewKeyAction& k : ReviewKeyActions()) {
+    if (k.key.extended != extended || k.key.code != code) continue;
+    if (k.action == nullptr) return true;
+    k.action();
+    return false;
+  }
+  if (!extended && IsLetter(code)) {
+    TwoLetterCommand(code);
+  } else {
+    ErrorSignal();
+  }
+  return false;
 }
 
 // A cursor outside the screen is put back at its edge, with a beep for each correction (the beep
@@ -409,6 +419,12 @@ void KeepInBounds() {
 ReviewSetup& ReviewSetupState() { return review; }
 
 void InitScreenReview() { review = ReviewSetup{}; }
+
+std::vector<ReviewKey> ReviewKeys() {
+  std::vector<ReviewKey> keys;
+  for (const ReviewKeyAction& k : ReviewKeyActions()) keys.push_back(k.key);
+  return keys;
+}
 
 bool ReadWordAt() {
   const int row = review.row;
@@ -495,11 +511,9 @@ void ReviewScreen() {
     con::GotoXY(review.column, review.row);
     ShowRow();
     uint8_t code = con::ReadKey();
-    if (code == 0) {
-      Extended(con::ReadKey());
-    } else if (Ordinary(code)) {
-      break;
-    }
+    bool extended = code == keys::Extended;
+    if (extended) code = con::ReadKey();
+    if (HandleKey(extended, code)) break;
     KeepInBounds();
   }
   spc::PlayBeep();

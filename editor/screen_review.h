@@ -15,7 +15,9 @@
 // click, the click that tells that the run was longer.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ed {
 
@@ -26,6 +28,15 @@ struct ReviewSetup {
 };
 
 ReviewSetup& ReviewSetupState();
+
+// A key the review acts on: extended keys come as 0 and this code; name as the README writes it.
+struct ReviewKey {
+  bool extended;
+  uint8_t code;
+  const char* name;
+};
+// Every key with a command of its own in the review (letters also start two-letter ranges).
+std::vector<ReviewKey> ReviewKeys();
 // Back to the start state: no search text.
 void InitScreenReview();
 
