@@ -8,6 +8,7 @@
 #include "app/saving.h"
 #include "console/console.h"
 #include "console/wave_engine.h"
+#include "engines/server.h"
 #include "editor/line_editor.h"
 #include "speech/diphone.h"
 #include "speech/translator.h"
@@ -37,6 +38,7 @@ void InitApplication() {
 void InitModules() {
   wav::InitWaveEngine();
   spc::InitConfig();
+  eng::InitServerSelection();  // reads the text-to-speech server's file settings
   spc::InitTranslator();
   spc::InitDiphoneSynth();
   spc::InitSpeech();

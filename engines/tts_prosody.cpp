@@ -320,6 +320,7 @@ std::vector<std::string> BuildPhonemeLines(const std::vector<std::string>& phone
     }
     cur = phoneme;
     long ms = static_cast<long>(std::trunc(d * percent * durationFactor)) / 100;
+    if (ms < 1) ms = 1;  // the engine gives up on a phoneme of no length
     line = phoneme + " " + std::to_string(ms);
     int lv = 0, position = 0;
     if (stressState == 0) {
