@@ -103,6 +103,37 @@ TEST_F(TtsEngineTest, ServerKindThreeFallsBackWhenItCannotOpen) {
   EXPECT_FALSE(eng::ServerIsSpeaking(false));
 }
 
+// The server selection with kind 3: the data files found by the default settings in the data
+// root, the factors from rate and pitch, speech cut by a key, and the close and open again that a
+// change of speed makes.
+TEST_F(TtsEngineTest, KindThreeThroughTheServerSelection) {
+  std::filesystem::create_directories(root_ / "winara" / "brisatts");
+  for (const char* ext : {"nrl", "exc", "abr", "pro"})
+    std::filesystem::copy_file(kDataDir + "portug." + ext,
+                               root_ / "winara" / "brisatts" / (std::string("portug.") + ext));
+  std::filesystem::copy_file(kDiphones, root_ / "winara" / "brisatts" / "portug.dfn");
+  eng::InitServerSelection();
+  EXPECT_EQ(eng::TtsDriver().files.prosody, "\\winara\\brisatts\\portug.pro");
+  ASSERT_TRUE(eng::OpenSpeechServer(0, 3, 11, 3));
+  EXPECT_DOUBLE_EQ(eng::TtsDriver().durationFactor, 0.6);
+  EXPECT_DOUBLE_EQ(eng::TtsDriver().pitchFactor, 2.0);
+  eng::ServerSpeak(Cp("O lago alegre."));
+  EXPECT_TRUE(eng::ServerIsSpeaking(false));
+  con::PushKey('x');
+  EXPECT_FALSE(eng::ServerIsSpeaking(false));
+  EXPECT_FALSE(wav::IsWavePlaying());
+  EXPECT_EQ(con::ReadKey(), 'x');
+  eng::CloseSpeechServer();
+  EXPECT_FALSE(plat::MbrolaRunning());
+  ASSERT_TRUE(eng::OpenSpeechServer(0, -3, 0, 3));
+  EXPECT_DOUBLE_EQ(eng::TtsDriver().durationFactor, 1.0);
+  hl::ClearRecords();
+  eng::ServerSpeak(Cp("De novo."));
+  while (eng::ServerIsSpeaking(false)) hl::Advance(10);
+  EXPECT_GT(eng::TtsDriver().bytesPlayed, 3000u);
+  eng::CloseSpeechServer();
+}
+
 // For known sentences: the audio lasts a plausible time per syllable and no word is silent.
 TEST_F(TtsEngineTest, SentencesSoundWordByWord) {
   ASSERT_TRUE(Open());
