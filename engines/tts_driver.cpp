@@ -101,7 +101,7 @@ bool Gather(uint32_t n, uint32_t& accumulated) {
 TtsDriverState& TtsDriver() { return driver; }
 
 void ResetTtsDriver() {
-  if (plat::MbrolaRunning() || plat::MbrolaProcessId() != 0) plat::MbrolaKill();
+  plat::MbrolaKill();
   driver = TtsDriverState{};
   tts::ResetNormalise();
   tts::ResetTranscribe();

@@ -326,6 +326,11 @@ void MbrolaClose() { Release(false); }
 
 void MbrolaKill() { Release(true); }
 
+void ResetMbrolaProcess() {
+  Release(true);
+  state = MbrolaProcessState{};
+}
+
 int MbrolaProcessId() { return static_cast<int>(state.pid); }
 
 MbrolaCounts& MbrolaCounters() { return state.counts; }

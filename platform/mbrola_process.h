@@ -42,6 +42,8 @@ bool MbrolaReset();
 void MbrolaClose();
 // Kills the child at once.
 void MbrolaKill();
+// The module's start state: no child (one running is killed), counters cleared.
+void ResetMbrolaProcess();
 // The child's process number (0 when none runs); tests use it to make the child die.
 int MbrolaProcessId();
 
