@@ -6,6 +6,8 @@
 #include "editor/line_editor.h"
 #include "editor/screen_review.h"
 #include "engines/server.h"
+#include "engines/tts_driver.h"
+#include "platform/mbrola_process.h"
 #include "platform/power.h"
 #include "platform/shell.h"
 #include "console/config.h"
@@ -21,7 +23,9 @@ void InitRuntime() {
   spc::InitTranslator();
   spc::InitDiphoneSynth();
   spc::InitSpeech();  // the prompts too; turns the configuration's legacy lookup on
-  eng::InitServerSelection();
+  plat::InitMbrolaProcess();
+  eng::InitTtsDriver();  // stops the mbrola child, if one runs
+  eng::InitServerSelection();  // after the driver: it reads the driver's data file settings
   con::InitConsole();
   con::InitMagnifier();
   InitLineEditor();

@@ -1,7 +1,9 @@
 // The open speech server and the calls that reach it (see server.h).
 #include "engines/server.h"
 
+#include "console/console.h"
 #include "engines/servers.h"
+#include "engines/tts_driver.h"
 
 namespace eng {
 
@@ -13,7 +15,10 @@ ServerSelection selection;
 
 ServerSelection& ServerState() { return selection; }
 
-void InitServerSelection() { selection = ServerSelection{}; }
+void InitServerSelection() {
+  selection = ServerSelection{};
+  ReadTtsFileSettings();  // the text-to-speech server's data files, from the configuration
+}
 
 bool OpenSpeechServer(int voice, int rate, int pitch, int kind) {
   CloseSpeechServer();
@@ -25,6 +30,8 @@ bool OpenSpeechServer(int voice, int rate, int pitch, int kind) {
   const ServerOps& ops = ServerOpsFor(kind);
   if (!ops.open(voice, rate, pitch)) return false;
   selection.open = &ops;
+  // Whatever the server says as it opens is over before the caller goes on.
+  while (ServerIsSpeaking(true)) con::Delay(50);
   return true;
 }
 

@@ -1,7 +1,8 @@
 // arauto-fala: speaks a text with the built-in voice exactly as the program reads text, with the
 // same configuration and voice data.
 //
-//   arauto-fala [--speed=1..5] [--phonetic] [--trace] [--wav=FILE] [--file=FILE | TEXT...]
+//   arauto-fala [--speed=1..5] [--phonetic] [--trace] [--wav=FILE] [--server=KIND]
+//               [--phonemes] [--pho] [--file=FILE | TEXT...]
 //
 // Text is UTF-8 (on the command line and in the file) and is read in Windows-1252 inside; a file
 // is spoken line by line. --phonetic prints the phonetic string of each line and speaks nothing.
@@ -9,11 +10,15 @@
 // or character file), "unit <name> found|broken|noise|silent" (a unit of the synthesizer),
 // "pause <samples>" (at 11025 samples per second). --wav=FILE writes all the audio, pauses
 // included, to one WAVE file (8-bit mono, 11025 per second) instead of playing it.
+// --server=KIND speaks through a speech server (3: the Portuguese text-to-speech server over
+// MBROLA) instead of the built-in voice. --phonemes prints the text-to-speech server's phoneme
+// lines (the stressed one marked ">") and --pho the lines it writes to MBROLA; both speak nothing.
 //
 // Exit codes: 0 spoken; 1 the voice or the audio output cannot start, or a file cannot be read or
 // written; 2 wrong arguments.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,6 +29,7 @@
 #include "console/wave_engine.h"
 #include "engines/server.h"
 #include "editor/runtime.h"
+#include "engines/tts_driver.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "console/config.h"
@@ -36,8 +42,8 @@
 namespace {
 
 const char* const kUsage =
-    "usage: arauto-fala [--speed=1..5] [--phonetic] [--trace] [--wav=FILE] "
-    "[--file=FILE | TEXT...]\n";
+    "usage: arauto-fala [--speed=1..5] [--phonetic] [--trace] [--wav=FILE] [--server=KIND] "
+    "[--phonemes] [--pho] [--file=FILE | TEXT...]\n";
 
 constexpr uint32_t kOutputRate = 11025;
 
@@ -45,6 +51,8 @@ struct Arguments {
   int speed = 0;  // 0: the configured speed
   bool phonetic = false;
   bool trace = false;
+  int server = -1;  // -1: the built-in voice
+  bool phonemes = false, pho = false;
   std::string wav;
   std::string file;
   std::vector<std::string> words;
@@ -72,6 +80,15 @@ bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error) {
       a.phonetic = true;
     } else if (arg == "--trace") {
       a.trace = true;
+    } else if (value("--server=", v)) {
+      char* end = nullptr;
+      a.server = static_cast<int>(std::strtol(v.c_str(), &end, 10));
+      if (v.empty() || *end != 0) {
+        error = "--server takes a server kind";
+        return false;
+      }
+    } else if (arg == "--phonemes" || arg == "--pho") {
+      (arg == "--pho" ? a.pho : a.phonemes) = true;
     } else if (value("--wav=", v)) {
       if (v.empty()) {
         error = "--wav needs a file name";
@@ -179,6 +196,23 @@ bool WriteWave(const std::string& path, const std::vector<uint8_t>& samples) {
   return static_cast<bool>(out);
 }
 
+// --phonemes and --pho: the text-to-speech server's lines for each line of text.
+int PrintTtsLines(const Arguments& a, const std::vector<std::string>& lines) {
+  int code = 0;
+  if (!eng::TtsServerOpen(0, 0, 0)) {
+    std::fprintf(stderr, "arauto-fala: the text-to-speech server cannot be opened (mbrola, "
+                         "its voice or the data files of %s)\n",
+                 plat::Cp1252ToUtf8(eng::TtsDriver().files.folder).c_str());
+    code = 1;
+  }
+  for (const std::string& line : code == 0 ? lines : std::vector<std::string>{})
+    for (const std::string& l : a.pho ? eng::TtsFrontEnd(line) : eng::TtsPhonemes(line))
+      std::printf("%s\n", plat::Cp1252ToUtf8(l).c_str());
+  eng::TtsClose();
+  spc::EndSpeech();
+  return code;
+}
+
 int Run(const Arguments& a, const std::vector<std::string>& lines) {
   ed::InitRuntime();
 
@@ -202,6 +236,14 @@ int Run(const Arguments& a, const std::vector<std::string>& lines) {
     spc::Speech().serverActive = false;
   }
 
+  if (a.phonemes || a.pho) return PrintTtsLines(a, lines);
+  if (a.server >= 0) {
+    spc::Speech().serverActive = eng::OpenSpeechServer(0, 0, 0, a.server);
+    spc::Speech().serverKind = a.server;
+    if (!spc::Speech().serverActive)
+      std::fprintf(stderr, "arauto-fala: server %d cannot be opened; the built-in voice speaks\n",
+                   a.server);
+  }
   if (a.phonetic) {
     for (const std::string& line : lines)
       std::printf("%s\n", plat::Cp1252ToUtf8(spc::TranslateToPhonetic(line)).c_str());
@@ -244,7 +286,8 @@ int main(int argc, char** argv) {
   // Written to a file or not played at all: the headless front end, whose audio device records
   // every block on a virtual clock. Played: the real audio output.
   plat::Options options;
-  options.frontend = (!a.wav.empty() || a.phonetic) ? "headless" : "window";
+  options.frontend =
+      (!a.wav.empty() || a.phonetic || a.phonemes || a.pho) ? "headless" : "window";
   if (!plat::Init(options, error)) {
     std::fprintf(stderr, "arauto-fala: no audio output can be used (%s); use --wav=FILE\n",
                  error.c_str());

@@ -46,3 +46,20 @@ loud=$(od -An -tu1 -v -j44 "$work/a.wav" | tr -s ' ' '\n' |
        awk '$1 != "" && ($1 > 144 || $1 < 112) {n++} END {print n+0}')
 [ "$loud" -gt $((samples / 20)) ] || fail "mostly silent: $loud of $samples samples"
 echo "arauto-fala: $ms ms, $loud of $samples samples audible"
+
+# The Portuguese text-to-speech server over MBROLA, when the engine and its br4 voice are there.
+if command -v mbrola >/dev/null && [ -e /usr/share/mbrola/br4/br4 ]; then
+  ph=$("$exe" --phonemes "Casa")
+  [ "$(printf '%s\n' "$ph" | tr '\n' ' ')" = ";555| __  ;575|Casa k >a z a  __ " ] ||
+    fail "--phonemes: $ph"
+  pho=$("$exe" --pho "Casa")
+  printf '%s\n' "$pho" | grep -qE '^a [0-9]+ 80 [0-9]+$' || fail "--pho lacks the stressed point: $pho"
+  printf '%s\n' "$pho" | grep -vE '^(;.*|[a-z@_2]+ [0-9]+( [0-9]+ [0-9]+)*|)$' &&
+    fail "--pho: a line that is not a phoneme line"
+  "$exe" --server=3 --wav="$work/t.wav" "Bom dia." 2> "$work/err.txt" || fail "--server=3"
+  [ -s "$work/err.txt" ] && fail "--server=3 did not open: $(cat "$work/err.txt")"
+  loud=$(od -An -tu1 -v -j44 "$work/t.wav" | tr -s ' ' '\n' |
+         awk '$1 != "" && ($1 > 144 || $1 < 112) {n++} END {print n+0}')
+  [ "$loud" -gt 1000 ] || fail "--server=3 is silent"
+  echo "arauto-fala --server=3: $loud samples audible"
+fi

@@ -1,0 +1,71 @@
+// The Portuguese text-to-speech server: the front end (normalisation, tokens and intonation,
+// transcription, durations and pitch) turns text into MBROLA phoneme lines, the MBROLA program
+// (run by the platform as a child process) turns them into 16-bit audio, and the WAV engine
+// plays it, so that a waiting key stops it like every other sound.
+//
+// The MBROLA voices are used only by running the mbrola program; their data never reaches the
+// program's own synthesizer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+constexpr uint32_t kSpeechPollMessage = 2980;
+constexpr int kTtsReadSamples = 64000;   // asked of each read
+constexpr uint32_t kTtsChunkBytes = 64000;  // audio is played in chunks below this size
+constexpr uint32_t kTtsMinChunk = 256;
+
+// Where the server's data comes from: read once at start-up from section BRISATTS.
+struct TtsFiles {
+  std::string database = "br4";  // MBROLA_DB
+  std::string folder;            // DIR, with its trailing backslash
+  std::string base = "portug";   // BASE
+  std::string rules, exceptions, abbreviations, prosody, diphones;  // folder + base + extension
+};
+
+struct TtsDriverState {
+  TtsFiles files;
+  bool open = false;            // the engine runs and the data files are loaded
+  std::string databasePath;     // kept from one open to the next
+  double pitchFactor = 1.0;
+  double durationFactor = 1.0;
+  std::vector<int16_t> staging;  // one read of the engine
+  std::vector<uint8_t> image;    // a WAVE header and the samples of the chunk being filled
+  uint32_t sampleRate = 0;       // the voice's own rate, from its WAVE header
+  // What the last TtsSpeak did, for tools and tests.
+  std::vector<std::string> lastLines;  // the lines written to the engine
+  int chunksPlayed = 0;
+  uint64_t bytesPlayed = 0;
+  int recoveries = 0;  // times the engine was started again
+};
+TtsDriverState& TtsDriver();
+void InitTtsDriver();
+
+// Reads MBROLA_DB, DIR and BASE of section BRISATTS and forms the five data file names.
+void ReadTtsFileSettings();
+
+// The engine.
+bool TtsOpen(const std::string& databaseName, const std::string& rulesFile,
+             const std::string& exceptionsFile, const std::string& abbreviationsFile,
+             const std::string& prosodyFile, const std::string& diphoneFile);
+void TtsSetFactors(double pitchFactor, double durationFactor);
+// The whole front end: text to MBROLA lines (nothing is synthesized).
+std::vector<std::string> TtsFrontEnd(const std::string& text);
+// The front end up to the transcription: the phoneme lines, the stressed one marked ">".
+std::vector<std::string> TtsPhonemes(const std::string& text);
+bool TtsSpeak(const std::string& text);
+bool TtsIsSpeaking();
+void TtsStop();
+void TtsClose();
+
+// The server operations of kind 3, as the server selection calls them.
+bool TtsServerOpen(int voice, int rate, int pitch);
+void TtsServerSpeak(const std::string& text);
+bool TtsServerIsSpeaking(bool strict);
+void TtsServerStop();
+void TtsServerClose();
+
+}  // namespace eng

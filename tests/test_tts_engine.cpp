@@ -1,0 +1,296 @@
+// The text-to-speech server with the real MBROLA engine: opening, the audio it plays, chunks,
+// the key that cuts it, failures and recovery; and the pronunciation check against espeak-ng's
+// stress.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/wave_engine.h"
+#include "engines/server.h"
+#include "engines/tts_driver.h"
+#include "engines/tts_text.h"
+#include "platform/headless.h"
+#include "platform/mbrola_process.h"
+#include "tests/fixture.h"
+
+namespace {
+
+namespace hl = plat::headless;
+using eng::tts::Cp;
+
+const std::string kDataDir = std::string(HEXAFALA_SOURCE_DIR) + "/data/root/winara/brisatts/";
+const std::string kDiphones =
+    std::string(HEXAFALA_BINARY_DIR) + "/share/hexafala/winara/brisatts/portug.dfn";
+
+bool VoiceInstalled(const char* name) {
+  return std::filesystem::exists(std::string("/usr/share/mbrola/") + name + "/" + name) &&
+         std::filesystem::exists("/usr/bin/mbrola");
+}
+
+class TtsEngineTest : public testing_support::HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    if (HasFatalFailure()) return;
+    if (!VoiceInstalled("br4")) GTEST_SKIP() << "mbrola or its br4 voice is not installed";
+    eng::InitTtsDriver();
+    plat::MbrolaCounters() = {};
+  }
+  void TearDown() override {
+    eng::InitTtsDriver();
+    HeadlessTest::TearDown();
+  }
+  bool Open(const std::string& database = "br4", const std::string& rules = "") {
+    bool ok = eng::TtsOpen(database, rules.empty() ? kDataDir + "portug.nrl" : rules,
+                           kDataDir + "portug.exc", kDataDir + "portug.abr",
+                           kDataDir + "portug.pro", kDiphones);
+    eng::TtsSetFactors(1.0, 0.8);
+    return ok;
+  }
+  // Every 16-bit sample played since the records were cleared, in order.
+  static std::vector<int16_t> PlayedSamples() {
+    std::vector<int16_t> out;
+    for (const auto& b : hl::PlayedBlocks()) {
+      if (b.format.bits != 16) continue;
+      for (size_t i = 0; i + 1 < b.data.size(); i += 2)
+        out.push_back(static_cast<int16_t>(b.data[i] | (b.data[i + 1] << 8)));
+    }
+    return out;
+  }
+  static std::vector<const hl::SoundRecord*> Chunks() {
+    std::vector<const hl::SoundRecord*> out;
+    for (const auto& s : hl::Sounds())
+      if (s.what == "tts") out.push_back(&s);
+    return out;
+  }
+};
+
+TEST_F(TtsEngineTest, OpensWithTheVoicesOwnRateAndFailsCleanly) {
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(plat::MbrolaSampleRate(), 16000u);
+  if (VoiceInstalled("br3")) {
+    ASSERT_TRUE(Open("br3"));
+    EXPECT_EQ(plat::MbrolaSampleRate(), 22050u);
+  }
+  // A database that does not exist: the open fails.
+  eng::InitTtsDriver();
+  EXPECT_FALSE(Open("zz9"));
+  EXPECT_FALSE(plat::MbrolaRunning());
+  // Each data file missing in turn.
+  for (int missing = 0; missing < 5; ++missing) {
+    std::string f[5] = {kDataDir + "portug.nrl", kDataDir + "portug.exc",
+                        kDataDir + "portug.abr", kDataDir + "portug.pro", kDiphones};
+    f[missing] = (root_ / "none").string();
+    EXPECT_FALSE(eng::TtsOpen("br4", f[0], f[1], f[2], f[3], f[4])) << missing;
+  }
+  EXPECT_EQ(hl::MessageBoxes().size(), 1u);  // only the prosody file has a message of its own
+}
+
+TEST_F(TtsEngineTest, ServerKindThreeFallsBackWhenItCannotOpen) {
+  std::ofstream(root_ / "windows" / "Arauto.ini") << "[BRISATTS]\nMBROLA_DB=zz9\nDIR=/nowhere\n";
+  eng::InitServerSelection();
+  EXPECT_EQ(eng::TtsDriver().files.rules, "/nowhere\\portug.nrl");
+  EXPECT_FALSE(eng::OpenSpeechServer(0, 0, 0, 3));
+  EXPECT_EQ(eng::ServerState().kind, 3);
+  EXPECT_FALSE(eng::ServerIsSpeaking(false));
+}
+
+// The server selection with kind 3: the data files found by the default settings in the data
+// root, the factors from rate and pitch, speech cut by a key, and the close and open again that a
+// change of speed makes.
+TEST_F(TtsEngineTest, KindThreeThroughTheServerSelection) {
+  std::filesystem::create_directories(root_ / "winara" / "brisatts");
+  for (const char* ext : {"nrl", "exc", "abr", "pro"})
+    std::filesystem::copy_file(kDataDir + "portug." + ext,
+                               root_ / "winara" / "brisatts" / (std::string("portug.") + ext));
+  std::filesystem::copy_file(kDiphones, root_ / "winara" / "brisatts" / "portug.dfn");
+  eng::InitServerSelection();
+  EXPECT_EQ(eng::TtsDriver().files.prosody, "\\winara\\brisatts\\portug.pro");
+  ASSERT_TRUE(eng::OpenSpeechServer(0, 3, 11, 3));
+  EXPECT_DOUBLE_EQ(eng::TtsDriver().durationFactor, 0.6);
+  EXPECT_DOUBLE_EQ(eng::TtsDriver().pitchFactor, 2.0);
+  eng::ServerSpeak(Cp("O lago alegre."));
+  EXPECT_TRUE(eng::ServerIsSpeaking(false));
+  con::PushKey('x');
+  EXPECT_FALSE(eng::ServerIsSpeaking(false));
+  EXPECT_FALSE(wav::IsWavePlaying());
+  EXPECT_EQ(con::ReadKey(), 'x');
+  eng::CloseSpeechServer();
+  EXPECT_FALSE(plat::MbrolaRunning());
+  ASSERT_TRUE(eng::OpenSpeechServer(0, -3, 0, 3));
+  EXPECT_DOUBLE_EQ(eng::TtsDriver().durationFactor, 1.0);
+  hl::ClearRecords();
+  eng::ServerSpeak(Cp("De novo."));
+  while (eng::ServerIsSpeaking(false)) hl::Advance(10);
+  EXPECT_GT(eng::TtsDriver().bytesPlayed, 3000u);
+  eng::CloseSpeechServer();
+}
+
+// For known sentences: the audio lasts a plausible time per syllable and no word is silent.
+TEST_F(TtsEngineTest, SentencesSoundWordByWord) {
+  ASSERT_TRUE(Open());
+  struct Case {
+    const char* text;
+    int syllables;
+  } cases[] = {{"Bom dia, tudo bem?", 6},
+               {"O sábio observa as mudanças do céu e da terra.", 14},
+               {"Em 1998 chegaram 25 pessoas.", 16}};
+  for (const Case& c : cases) {
+    hl::ClearRecords();
+    ASSERT_TRUE(eng::TtsSpeak(Cp(c.text)));
+    while (eng::TtsIsSpeaking()) hl::Advance(10);
+    std::vector<int16_t> samples = PlayedSamples();
+    double seconds = samples.size() / 16000.0;
+    EXPECT_GT(seconds, c.syllables * 0.08) << c.text;
+    EXPECT_LT(seconds, c.syllables * 0.4 + 1.0) << c.text;
+    // The span of each word, from the durations written to the engine: its middle must sound.
+    double at = 0, start = 0, end = 0;
+    std::string word;
+    auto check = [&]() {
+      if (word.empty() || end <= start) return;
+      size_t a = static_cast<size_t>((start + (end - start) * 0.2) * 16);
+      size_t b = static_cast<size_t>((start + (end - start) * 0.8) * 16);
+      double energy = 0;
+      for (size_t i = a; i < b && i < samples.size(); ++i) energy += double(samples[i]) * samples[i];
+      EXPECT_GT(std::sqrt(energy / double(b - a)), 300.0) << c.text << ": " << word;
+    };
+    for (const std::string& line : eng::TtsDriver().lastLines) {
+      if (line.empty()) continue;
+      if (line[0] == ';') {
+        check();
+        word = line.substr(1);
+        start = end = at;
+        continue;
+      }
+      std::istringstream in(line);
+      std::string phoneme;
+      int ms = 0;
+      in >> phoneme >> ms;
+      at += ms;
+      if (phoneme != "_") end = at;
+    }
+    check();
+  }
+  EXPECT_EQ(plat::MbrolaCounters().unknownDiphones, 0u);
+}
+
+TEST_F(TtsEngineTest, AudioIsPlayedInChunksAndShortAudioIsPadded) {
+  ASSERT_TRUE(Open());
+  hl::ClearRecords();
+  std::string text;
+  for (int i = 0; i < 6; ++i) text += "As mudanças do céu trazem a boa sorte ao sábio. ";
+  ASSERT_TRUE(eng::TtsSpeak(Cp(text)));
+  while (eng::TtsIsSpeaking()) hl::Advance(10);
+  // Chunks are played as they fill: under 64000 bytes (2 s), or one read's worth at most.
+  auto chunks = Chunks();
+  ASSERT_GE(chunks.size(), 3u);
+  uint64_t total = 0;
+  for (const auto* c : chunks) {
+    EXPECT_LE(c->durationMs, 4000u);
+    total += c->durationMs;
+  }
+  EXPECT_GT(eng::TtsDriver().bytesPlayed, 3u * 64000u);
+  EXPECT_NEAR(double(total), eng::TtsDriver().bytesPlayed / 32.0, chunks.size() + 1.0);
+  for (const auto& b : hl::PlayedBlocks()) {
+    EXPECT_EQ(b.format.rate, 16000u);
+    EXPECT_EQ(b.format.bits, 16);
+  }
+  // Durations of a few milliseconds: the few samples made are played as 256 bytes.
+  eng::TtsSetFactors(1.0, 0.014);
+  hl::ClearRecords();
+  ASSERT_TRUE(eng::TtsSpeak("a"));
+  EXPECT_EQ(eng::TtsDriver().chunksPlayed, 1);
+  EXPECT_EQ(eng::TtsDriver().bytesPlayed, 256u);
+  // Durations that come to 0 ms (which would end the engine) are written as 1 ms.
+  eng::TtsSetFactors(1.0, 0.0001);
+  EXPECT_TRUE(eng::TtsSpeak("a"));
+  EXPECT_EQ(eng::TtsDriver().recoveries, 0);
+  // Blanks only: nothing at all.
+  hl::ClearRecords();
+  EXPECT_TRUE(eng::TtsSpeak(" \t\r\n "));
+  EXPECT_TRUE(hl::PlayedBlocks().empty());
+}
+
+TEST_F(TtsEngineTest, AWaitingKeyCutsTheSpeech) {
+  ASSERT_TRUE(Open());
+  hl::ClearRecords();
+  ASSERT_TRUE(hl::AddScriptLine("@700 key q"));
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += "O vento sopra sobre o lago e move a água. ";
+  uint64_t begin = hl::NowMicros();
+  eng::TtsServerSpeak(Cp(text));
+  while (eng::TtsServerIsSpeaking(false)) hl::Advance(5);
+  // The sound ended soon after the key, long before the text's end, and the key is kept.
+  EXPECT_LT(hl::NowMicros() - begin, 1500000u);
+  EXPECT_LT(eng::TtsDriver().bytesPlayed, 5u * 64000u);
+  ASSERT_TRUE(con::KeyPressed());
+  EXPECT_EQ(con::ReadKey(), 'q');
+  // The engine is ready for the next text at once.
+  hl::ClearRecords();
+  ASSERT_TRUE(eng::TtsSpeak("Sim."));
+  EXPECT_GT(eng::TtsDriver().bytesPlayed, 3000u);
+}
+
+TEST_F(TtsEngineTest, AnEngineThatDiesIsStartedAgain) {
+  ASSERT_TRUE(Open());
+  int first = plat::MbrolaProcessId();
+  ASSERT_GT(first, 0);
+  kill(first, SIGKILL);
+  hl::ClearRecords();
+  EXPECT_FALSE(eng::TtsSpeak(Cp("Olá, tudo bem?")));  // the error is reported...
+  EXPECT_EQ(eng::TtsDriver().recoveries, 1);
+  EXPECT_NE(plat::MbrolaProcessId(), first);
+  EXPECT_GT(eng::TtsDriver().bytesPlayed, 10000u);   // ...and the utterance is still heard
+  hl::ClearRecords();
+  EXPECT_TRUE(eng::TtsSpeak(Cp("De novo.")));
+  EXPECT_GT(eng::TtsDriver().bytesPlayed, 3000u);
+}
+
+// The stressed syllable of --phonemes against espeak-ng's on ordinary words. The expected counts
+// (syllables after the stressed one) were made once with espeak-ng -v pt-br -x and reviewed;
+// the same count is taken from our phoneme lines, a run of vowel phonemes making one syllable.
+TEST_F(TtsEngineTest, StressAgreesWithEspeakOnOrdinaryWords) {
+  ASSERT_TRUE(Open());
+  std::ifstream in(std::string(HEXAFALA_SOURCE_DIR) + "/tests/data/tts_stress.txt");
+  ASSERT_TRUE(in);
+  const std::vector<std::string> vowels = {"a", "an", "@",  "e", "ee", "en", "i", "in",
+                                           "o", "oo", "on", "u", "un", "w",  "y"};
+  auto isVowel = [&](std::string p) {
+    if (!p.empty() && p[0] == '>') p.erase(0, 1);
+    return std::find(vowels.begin(), vowels.end(), p) != vowels.end();
+  };
+  int total = 0, agree = 0;
+  std::string line, misses;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string word, espeak;
+    int expected = -1;
+    fields >> word >> espeak >> expected;
+    std::vector<std::string> ph = eng::TtsPhonemes(Cp(word));
+    int runs = -1;
+    bool inVowel = false, seen = false;
+    for (const std::string& p : ph) {
+      if (p.empty() || p[0] == ';' || p[0] == '_') continue;
+      if (p[0] == '>') seen = true, runs = 0, inVowel = true;
+      else if (!seen) continue;
+      else if (isVowel(p)) runs += inVowel ? 0 : 1, inVowel = true;
+      else inVowel = false;
+    }
+    ++total;
+    if (runs == expected) ++agree;
+    else misses += " " + word;
+  }
+  ASSERT_GE(total, 150);
+  EXPECT_GE(agree * 100, total * 97) << agree << "/" << total << "; differ:" << misses;
+}
+
+}  // namespace
