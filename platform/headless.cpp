@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/frontend.h"
+#include "platform/user_files.h"
 
 namespace plat {
 
@@ -78,7 +79,7 @@ class Headless : public Frontend {
 
   bool OpenTranscript(std::string& error) {
     if (options_.transcript.empty()) return true;
-    transcript_ = std::fopen(options_.transcript.c_str(), "wb");
+    transcript_ = CreateForWriting(options_.transcript);
     if (!transcript_) {
       error = "cannot write the transcript " + options_.transcript;
       return false;
