@@ -64,9 +64,15 @@ TEST_F(ConfigTest, LegacyLookupFillsMissingAndEmptyKeysFromTheWindowsFolder) {
     spc::ConfigState().legacyLookup = c.legacy;
     EXPECT_EQ(spc::ReadConfigString("S", c.key), c.expected) << c.key << " legacy " << c.legacy;
   }
-  // Direct reads never fall back, and keep "missing" apart from "empty".
-  EXPECT_EQ(spc::ReadConfigDirect("S", "Vazia", "def", 80), "");
-  EXPECT_EQ(spc::ReadConfigDirect("S", "Ausente", "def", 80), "def");
+  // Direct reads keep "missing" apart from "empty": a key missing from the user's file comes
+  // from the shipped one, whatever the legacy flag says; one missing from both is the default.
+  for (bool legacy : {false, true}) {
+    spc::ConfigState().legacyLookup = legacy;
+    EXPECT_EQ(spc::ReadConfigDirect("S", "Vazia", "def", 80), "");
+    EXPECT_EQ(spc::ReadConfigDirect("S", "Ausente", "def", 80), "win2");
+    EXPECT_EQ(spc::ReadConfigDirect("S", "Ausente", "def", 4), "win");
+    EXPECT_EQ(spc::ReadConfigDirect("S", "Nenhuma", "def", 80), "def");
+  }
   spc::InitConfig();
   EXPECT_FALSE(spc::ConfigState().legacyLookup);
 }
