@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "app/casting.h"
@@ -79,6 +80,10 @@ class ConsultationTest : public HeadlessTest {
     oldCwd_ = fs::current_path();
     fs::current_path(root_);
     // The user's private runtime folder, where the temporary file goes.
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"}) {
+      const char* v = std::getenv(name);
+      savedEnv_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
     run_ = root_ / "run";
     fs::create_directories(run_);
     fs::permissions(run_, fs::perms::owner_all);
@@ -86,6 +91,10 @@ class ConsultationTest : public HeadlessTest {
     setenv("HOME", (root_ / "home").c_str(), 1);
   }
   void TearDown() override {
+    for (const auto& [name, value] : savedEnv_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
     fs::current_path(oldCwd_);
     plat::ResetShell();
     HeadlessTest::TearDown();
@@ -151,6 +160,7 @@ class ConsultationTest : public HeadlessTest {
   fs::path texts_;
   fs::path oldCwd_;
   fs::path run_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
 };
 
 TEST_F(ConsultationTest, HexagramsOfKnownLineSets) {

@@ -31,7 +31,6 @@ std::filesystem::path Root() {
     unsetenv("HEXAFALA_REGISTRY");
     std::ofstream(dir / "data" / "windows" / "Arauto.ini")
         << "[ARAUTO]\r\nPGMARAUTO=C:\\winara\r\n[T]\r\nK=@\\som\r\n";
-    std::filesystem::current_path(dir / "home");
     return dir;
   }();
   return root;
