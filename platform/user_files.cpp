@@ -65,20 +65,27 @@ std::string Absolute(const std::string& linuxPath) {
   return rel == "." ? std::string(buf.data()) : Join(buf.data(), rel);
 }
 
-// The real path of the deepest folder of linuxPath that exists (the path's own folder when it
-// does); empty when not even "/" resolves.
-std::string RealFolderOf(const std::string& linuxPath) {
+std::string RealPath(const std::string& linuxPath) {
+  char* real = realpath(linuxPath.c_str(), nullptr);
+  if (!real) return std::string();
+  std::string r = real;
+  std::free(real);
+  return r;
+}
+
+// Where a path really leads: its real path when it exists (links followed), else the real path
+// of the deepest folder above it that exists followed by the rest as written; empty when not
+// even "/" resolves.
+std::string RealTarget(const std::string& linuxPath) {
   std::string p = Absolute(linuxPath);
+  std::string rest;
   for (;;) {
+    std::string real = RealPath(p);
+    if (!real.empty()) return rest.empty() ? real : Join(real, rest);
+    if (p == "/" || p.empty()) return std::string();
     size_t slash = p.find_last_of('/');
+    rest = rest.empty() ? p.substr(slash + 1) : p.substr(slash + 1) + "/" + rest;
     p = slash == 0 ? "/" : p.substr(0, slash);
-    char* real = realpath(p.c_str(), nullptr);
-    if (real) {
-      std::string r = real;
-      std::free(real);
-      return r;
-    }
-    if (p == "/") return std::string();
   }
 }
 
@@ -246,9 +253,9 @@ std::string UserFilePath(const std::string& typedIn) {
   } else {
     path = typed;
   }
-  // Never a file of the program's own data, however the name reaches it.
-  std::string dataRoot = RealFolderOf(Join(DataRoot(), "x"));
-  if (Inside(RealFolderOf(MapPath(path)), dataRoot)) return std::string();
+  // Never a file of the program's own data, however the name reaches it (".." or a link).
+  const std::string dataRoot = RealPath(DataRoot());
+  if (!dataRoot.empty() && Inside(RealTarget(MapPath(path)), dataRoot)) return std::string();
   return path;
 }
 

@@ -688,7 +688,10 @@ TEST_F(SavingTest, ATypedDriveOrBackslashNamesAFileAtHomeAndNeverTheProgramsData
       {"d:notas.txt", home / "notas.txt"},
       {"dados/winara/hexafala/ICH1.TXT", {}},
       {"dados/winara/../winara/hexafala/novo.txt", {}},
+      {"dados", {}},               // the data root itself
+      {"C:\\atalho.txt", {}},    // a link in the home folder that leads into the data
   };
+  fs::create_symlink(data / "winara" / "hexafala" / "ICH1.TXT", home / "atalho.txt");
   for (const Case& c : cases) {
     plat::headless::ClearRecords();
     con::ClrScr();

@@ -79,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!typed.empty()) {
     std::error_code ec;
     auto real = std::filesystem::weakly_canonical(plat::MapPath(typed), ec);
+    if (ec) return 0;  // a name the file system cannot take (too long, say)
     auto realRoot = std::filesystem::weakly_canonical(dataRoot, ec);
     std::string r = real.string(), rr = realRoot.string();
     Check(!(StartsWith(r, rr + "/") || r == rr));
