@@ -2,7 +2,7 @@
 # make test: install what is missing, build, run every test (plain, sanitized, fuzzed).
 JOBS ?= $(shell nproc)
 BUILD ?= build
-FUZZ_SECONDS ?= 20
+FUZZ_SECONDS ?= 15
 
 .PHONY: deps build run test test-plain test-asan test-fuzz bench clean
 

@@ -30,9 +30,11 @@ struct Consultation {
 struct OutputFile {
   plat::File file;
   bool failed = false;
-  bool Open(const std::string& path, plat::File::Mode mode) {
+  std::string path;  // as last given to Open
+  bool Open(const std::string& name, plat::File::Mode mode) {
     failed = false;
-    return file.Open(path, mode);
+    path = name;
+    return file.Open(name, mode);
   }
   // Writes the text and a CR LF.
   void WriteLine(const std::string& text) {

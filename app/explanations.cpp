@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
+#include "platform/user_files.h"
 #include "console/config.h"
 #include "speech/prompts.h"
 #include "speech/speak_text.h"
@@ -32,8 +33,24 @@ void WaitForSpeech() {
   while (spc::IsSpeaking()) plat::WaitMessage();
 }
 
+// The temporary file lives in the user's private folder, never in the current folder, where it
+// could be a file of the user's. Empty when there is no private folder.
+std::string TempPath() {
+  std::string folder = plat::PrivateFolder();
+  return folder.empty() ? std::string() : folder + "/" + kTempFile;
+}
+
+// Creates the temporary file, never over anything already at its name: a file left by a run
+// that was cut short is removed first; a link or anything else there makes the creation fail.
+bool CreateTempFile(plat::File& file) {
+  std::string path = TempPath();
+  if (path.empty()) return false;
+  plat::RemoveLeftoverFile(path);
+  return file.Open(path, plat::File::ForNewFile);
+}
+
 bool CreateSpokenFile() {
-  g_state.spokenFailed = !g_state.spoken.Open(kTempFile, plat::File::ForWrite);
+  g_state.spokenFailed = !CreateTempFile(g_state.spoken);
   return !g_state.spokenFailed;
 }
 
@@ -51,7 +68,8 @@ bool CloseSpokenFile() {
 }
 
 void DeleteTempFile() {
-  if (plat::FileExists(kTempFile) && !plat::DeleteFile(kTempFile)) {
+  std::string path = TempPath();
+  if (!path.empty() && plat::FileExists(path) && !plat::DeleteFile(path)) {
     WriteLn("Erro ao apagar o arquivo tempor\xE1rio " + std::string(kTempFile) + ".");
     spc::PlayPrompt("ICERRDSK");
   }
@@ -121,7 +139,7 @@ void ShowJudgementAndImage(int n, const std::string& label) {
 
 void SpeakExplanationFile() {
   plat::File f;
-  if (f.Open(kTempFile, plat::File::ForRead)) {
+  if (f.Open(TempPath(), plat::File::ForRead)) {
     std::string line;
     while (!con::KeyPressed() && f.ReadLine(line)) {
       if (line == "*JULGAMENTO") {
@@ -176,7 +194,8 @@ void OfferExplanations(bool (*writer)()) {
     return;
   }
   OutputFile& out = ApplicationState().outputFile;
-  if (!out.Open(kTempFile, plat::File::ForWrite)) {
+  out.failed = false;
+  if (!CreateTempFile(out.file)) {
     WriteLn();
     WriteLn("Erro ao criar o arquivo tempor\xE1rio " + std::string(kTempFile) + ".");
     spc::PlayPrompt("ICERRDSK");
@@ -190,7 +209,7 @@ void OfferExplanations(bool (*writer)()) {
       WriteLn("Erro ao gravar o arquivo tempor\xE1rio " + std::string(kTempFile) + ".");
       spc::PlayPrompt("ICERRDSK");
     } else {
-      LaunchReader(kTempFile);
+      LaunchReader(plat::QuoteParameter(TempPath()));
       ShowTitle();
     }
   }

@@ -8,12 +8,23 @@ std::string HexagramTextPath(const std::string& textFolder, int n) {
   return textFolder + "ICH" + std::to_string(n) + ".TXT";
 }
 
-bool ReadTextLines(const std::string& programPath, std::vector<std::string>& lines) {
+bool ReadTextLines(const std::string& programPath, std::vector<std::string>& lines,
+                   bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
   plat::File f;
   if (!f.Open(programPath, plat::File::ForRead)) return false;
   lines.clear();
   std::string line;
-  while (f.ReadLine(line)) lines.push_back(line);
+  int64_t bytes = 0;
+  while (f.ReadLine(line)) {
+    bytes += static_cast<int64_t>(line.size()) + 1;
+    if (bytes > plat::kMaxWholeText) {  // also a file that grows while it is read
+      lines.clear();
+      if (tooLarge) *tooLarge = true;
+      return false;
+    }
+    lines.push_back(line);
+  }
   return true;
 }
 
@@ -108,7 +119,14 @@ void InitHexagramFile() { g_file = HexagramFile{}; }
 
 bool OpenHexagramText(int n) {
   g_file = HexagramFile{};
-  if (!ReadTextLines(HexagramTextPath(ApplicationState().textFolder, n), g_file.lines)) {
+  bool tooLarge = false;
+  if (!ReadTextLines(HexagramTextPath(ApplicationState().textFolder, n), g_file.lines, &tooLarge)) {
+    if (tooLarge) {
+      WriteLn("Arquivo de textos ICH" + std::to_string(n) +
+              ".TXT grande demais.  Reinstale o programa");
+      spc::PlayPrompt("ICARQDAN");
+      return false;
+    }
     WriteLn("Arquivo de texto n\xE3o encontrado.  Reinstale o programa.");
     spc::PlayPrompt("ICARQFAL");
     return false;

@@ -11,8 +11,10 @@ namespace app {
 // The file name of hexagram n in a folder that ends with a backslash.
 std::string HexagramTextPath(const std::string& textFolder, int n);
 
-// Reads every line of a text file (without line ends). False when it cannot be opened.
-bool ReadTextLines(const std::string& programPath, std::vector<std::string>& lines);
+// Reads every line of a text file (without line ends). False when it cannot be opened, or when
+// it holds more than plat::kMaxWholeText bytes (tooLarge is then set, when given).
+bool ReadTextLines(const std::string& programPath, std::vector<std::string>& lines,
+                   bool* tooLarge = nullptr);
 
 // A reader over a file's lines that never goes past the end.
 struct TextCursor {

@@ -8,6 +8,7 @@
 #include "app/reader.h"
 #include "console/console.h"
 #include "console/wave_engine.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "console/config.h"
 #include "speech/prompts.h"
@@ -40,9 +41,14 @@ int main(int argc, char** argv) {
     bool loaded = app::LoadReaderFile(file);
     spc::StartSpeech(0, folder);
     if (!loaded) {
+      const bool tooLarge = app::ReaderState().tooLarge;
+      const std::string what = tooLarge ? "Arquivo grande demais" : "Arquivo n\xE3o encontrado";
+      if (tooLarge)
+        std::fprintf(stderr, "hexafala-leitor: %s is larger than %lld MiB\n", args[0].c_str(),
+                     static_cast<long long>(plat::kMaxWholeText >> 20));
       con::ClrScr();
-      app::WriteLn("Arquivo n\xE3o encontrado: " + file);
-      spc::SpeakText("Arquivo n\xE3o encontrado");
+      app::WriteLn(what + ": " + file);
+      spc::SpeakText(what);
       while (spc::IsSpeaking()) plat::WaitMessage();
       code = 1;
     } else {

@@ -151,15 +151,24 @@ void InitReader() { g_reader = Reader{}; }
 
 std::vector<std::string> WrapLine(const std::string& line, size_t width) {
   std::vector<std::string> out;
-  std::string rest = line;
-  while (rest.size() > width) {
-    size_t cut = rest.rfind(' ', width);
-    if (cut == std::string::npos || cut == 0) cut = width;
-    out.push_back(rest.substr(0, cut));
-    rest = rest.substr(cut);
-    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+  if (width == 0) width = 1;
+  // The rest of the line is [start, size): each row is cut from it in place, so the work grows
+  // with the line's length, never with its square.
+  size_t start = 0;
+  while (line.size() - start > width) {
+    // The last blank in the row's reach (not at its start); none: a hard cut at the width.
+    size_t cut = width;
+    for (size_t i = start + width; i > start; --i) {
+      if (line[i] == ' ') {
+        cut = i - start;
+        break;
+      }
+    }
+    out.push_back(line.substr(start, cut));
+    start += cut;
+    if (start < line.size() && line[start] == ' ') ++start;
   }
-  out.push_back(rest);
+  out.push_back(line.substr(start));
   return out;
 }
 
@@ -170,8 +179,15 @@ bool LoadReaderFile(const std::string& programPath) {
   plat::File f;
   if (!f.Open(programPath, plat::File::ForRead)) return false;
   std::string line;
+  int64_t bytes = 0;
   while (f.ReadLine(line)) {
-    for (auto& row : WrapLine(line, 79)) r.rows.push_back(row);
+    bytes += static_cast<int64_t>(line.size()) + 1;
+    if (bytes > plat::kMaxWholeText) {  // also a file that grows while it is read
+      r.rows.clear();
+      r.tooLarge = true;
+      return false;
+    }
+    for (auto& row : WrapLine(line, 79)) r.rows.push_back(std::move(row));
   }
   if (r.rows.empty()) r.rows.push_back(std::string());
   return true;

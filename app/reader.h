@@ -14,6 +14,7 @@ struct Reader {
   int current = 0;                // the row being read
   int top = 0;                    // the first row shown
   std::string search;             // the last text searched for
+  bool tooLarge = false;          // the file was refused: more than plat::kMaxWholeText bytes
 };
 
 Reader& ReaderState();
@@ -32,7 +33,8 @@ struct ReaderKey {
 // The reader's keys, in the order the README lists them; any other key only stops the speech.
 const std::vector<ReaderKey>& ReaderKeys();
 void InitReader();
-// Loads the file (Windows-1252 text) and cuts it into rows; false when it cannot be read.
+// Loads the file (Windows-1252 text) and cuts it into rows; false when it cannot be read or is
+// too large (tooLarge is then set).
 bool LoadReaderFile(const std::string& programPath);
 // Cuts one line of text into rows of at most `width` characters, at blanks where possible.
 std::vector<std::string> WrapLine(const std::string& line, size_t width);

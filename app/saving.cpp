@@ -12,6 +12,7 @@
 #include "editor/line_editor.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/user_files.h"
 #include "speech/prompts.h"
 
 namespace app {
@@ -47,12 +48,19 @@ bool OpenSaveFile() {
     GiveUp("Desistiu...");
     return false;
   }
+  // The name is the user's: it never reaches the program's own data (see UserFilePath).
+  const std::string path = plat::UserFilePath(name);
+  if (path.empty()) {
+    DiskError();
+    return false;
+  }
   bool opened;
-  plat::File probe;
-  if (!probe.Open(name, plat::File::ForRead)) {
-    opened = out.Open(name, plat::File::ForWrite);
+  // Whether the file exists is asked of the file system: a file that cannot be read still
+  // exists, and is never emptied without the question. A new file is created as new only, so
+  // one that appears meanwhile is not emptied either.
+  if (!plat::PathExists(path)) {
+    opened = out.Open(path, plat::File::ForNewFile);
   } else {
-    probe.Close();
     for (;;) {
       Write("Arquivo j\xE1 existia: A-acrescenta, R-remove, ESC desiste? ");
       spc::PlayPrompt("ICJAEXIS");
@@ -61,12 +69,12 @@ bool OpenSaveFile() {
       WriteLn();
       uint8_t upper = (key >= 'a' && key <= 'z') ? static_cast<uint8_t>(key - 32) : key;
       if (upper == 'A') {
-        opened = out.Open(name, plat::File::ForAppend);
+        opened = out.Open(path, plat::File::ForAppend);
         break;
       }
       if (upper == 'R') {
-        plat::DeleteFile(name);
-        opened = out.Open(name, plat::File::ForWrite);
+        plat::DeleteFile(path);
+        opened = out.Open(path, plat::File::ForWrite);
         break;
       }
       if (key == keys::Extended) con::ReadKey();
@@ -145,7 +153,7 @@ void SaveConsultation() {
         if (WritePrognosticText(true, false)) {
           out.Close();
           if (out.failed) return DiskError();
-          WriteLn("OK");
+          WriteLn("OK " + plat::FullPath(out.path));
           spc::PlayPrompt("ICOK");
         }
       }

@@ -1,6 +1,8 @@
 // The family configuration file (see config.h): lookup and reads with the folder shorthands expanded.
 #include "console/config.h"
 
+#include <algorithm>
+
 #include "console/registry.h"
 #include "platform/platform.h"
 
@@ -69,8 +71,17 @@ std::string ReadConfigString(const std::string& section, const std::string& key)
 
 std::string ReadConfigDirect(const std::string& section, const std::string& key,
                              const std::string& def, size_t bufferSize) {
-  return plat::GetPrivateProfileString(section, key, def, FindConfigFolder() + "\\Arauto.ini",
-                                       bufferSize);
+  // A key the user's file lacks (an empty file, one that cannot be read, or an older copy) is
+  // taken from the shipped file, so that a user's file never hides the voice's folders.
+  static const std::string kMissing = "\x01\x02missing\x03";
+  const std::string file = FindConfigFolder() + "\\Arauto.ini";
+  const size_t room = std::max(bufferSize, kMissing.size() + 1);
+  std::string value = plat::GetPrivateProfileString(section, key, kMissing, file, room);
+  if (value == kMissing)
+    value = plat::GetPrivateProfileString(section, key, kMissing, "Arauto.ini", room);
+  if (value == kMissing) return plat::GetPrivateProfileString(section, key, def, file, bufferSize);
+  if (value.size() > (bufferSize == 0 ? 0 : bufferSize - 1)) value.resize(bufferSize ? bufferSize - 1 : 0);
+  return value;
 }
 
 }  // namespace con

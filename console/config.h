@@ -37,8 +37,9 @@ std::string FindConfigFolder();
 // 255-byte buffer (at most 254 characters).
 std::string ReadConfigString(const std::string& section, const std::string& key);
 
-// A plain read of FindConfigFolder() + "\Arauto.ini": no expansion, no legacy fallback; def when
-// the key is missing, "" when it is present and empty; cut to bufferSize - 1 characters.
+// A plain read of FindConfigFolder() + "\Arauto.ini": no expansion; a key missing from that file
+// is read from the shipped file in the Windows folder; def when it is missing from both, "" when
+// it is present and empty; cut to bufferSize - 1 characters.
 std::string ReadConfigDirect(const std::string& section, const std::string& key,
                              const std::string& def, size_t bufferSize);
 

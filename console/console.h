@@ -28,6 +28,7 @@ struct Screen {
   bool created = false;
   bool focused = false;
   bool reading = false;
+  int exitCode = 0;  // what CloseConsole ends the program with
   bool painting = false;
   bool coloursFixed = false;  // CORESFIXAS
   bool scrollByCopy = false;  // LENTO
@@ -81,8 +82,10 @@ uint8_t AttrAt(int x, int y);
 uint32_t IndexColour(int index);
 void CopyToClipboard(const char* text);
 void PasteFromClipboard(char* buffer, size_t size);
-// Closes the window and ends the program.
+// Closes the window and ends the program, with the code last given to SetExitCode (0 unless a
+// failure set another), also when the user closes the window.
 [[noreturn]] void CloseConsole();
+void SetExitCode(int code);
 // Repaints a span of the cursor row (window-relative columns, R exclusive).
 void PaintSpan(int l, int r, int row);
 // Marks the whole window for repainting and repaints it at once.

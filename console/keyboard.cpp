@@ -232,6 +232,8 @@ void KeyDown(uint8_t vk) {
 
 void CharMessage(uint8_t c) {
   Keyboard& k = g_keyboard;
+  // A zero byte in typed text would be taken as the first half of an extended key.
+  if (c == 0) return;
   if (k.brailleMode != 0 && (c == ' ' || IsLetter(c))) return;
   if (k.count >= 64) return;
   bool ctrl = plat::IsKeyDown(plat::VK_CONTROL);

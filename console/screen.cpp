@@ -386,8 +386,10 @@ void CloseConsole() {
     plat::DestroyConsoleWindow();
     s.created = false;
   }
-  plat::ExitProgram(0);
+  plat::ExitProgram(s.exitCode);
 }
+
+void SetExitCode(int code) { g_screen.exitCode = code; }
 
 std::ostream& Out() {
   static ConsoleBuf buf;

@@ -136,7 +136,8 @@ void WriteField(const Edit& e) {
 
 void InsertChar(Edit& e, uint8_t c) {
   if (!e.editable) return;
-  if (e.cursor > e.maxLength) {
+  // A full field refuses the character (with a beep) rather than losing its last one.
+  if (e.cursor > e.maxLength || e.text.back() != ' ') {
     spc::PlayBeep();
     return;
   }
@@ -277,7 +278,8 @@ bool HasTextFromCursor(const Edit& e) {
 
 void Paste(Edit& e) {
   if (!e.editable) return;
-  std::vector<char> buffer(static_cast<size_t>(e.maxLength) + 1, '\0');
+  // One byte more than the field holds, so that a text too long for it can be told apart.
+  std::vector<char> buffer(static_cast<size_t>(e.maxLength) + 2, '\0');
   con::PasteFromClipboard(buffer.data(), buffer.size());
   std::string pasted(buffer.data());
   pasted = pasted.substr(0, pasted.find_first_of("\r\n"));
@@ -299,11 +301,15 @@ void Paste(Edit& e) {
   int start = e.selectionStart;
   std::string before = e.text.substr(0, static_cast<size_t>(start - 1));
   std::string after = e.text.substr(std::min<size_t>(e.selectionEnd - 1, e.text.size()));
+  // Text pushed past the field's end is cut, and a beep says so.
+  const size_t kept = after.find_last_not_of(' ') == std::string::npos ? 0 : after.find_last_not_of(' ') + 1;
+  const bool cut = before.size() + pasted.size() + kept > static_cast<size_t>(e.maxLength);
   e.text = Padded((before + pasted + after).substr(0, static_cast<size_t>(e.maxLength)),
                   e.maxLength);
   e.selectionStart = start;
   e.selectionEnd = std::min(start + static_cast<int>(pasted.size()), e.maxLength + 1);
   e.cursor = start;
+  if (cut) spc::PlayBeep();
 }
 
 // The first key of an edit that finds a proposed text at or after the cursor clicks twice; a

@@ -54,6 +54,9 @@ bool File::Open(const std::string& programPath, Mode mode) {
     case Mode::Append:
       flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
       break;
+    case Mode::CreateNew:
+      flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+      break;
     default:
       return false;
   }

@@ -13,6 +13,7 @@ class File {
     Read,    // existing file, read only
     Write,   // created or emptied; never follows a symbolic link planted in its place
     Append,  // created when missing; writes go to the end; never follows a symbolic link
+    CreateNew,  // created; fails when anything (a file, a link, a folder) is already there
   };
   File() = default;
   File(const File&) = delete;
@@ -26,6 +27,7 @@ class File {
   static constexpr Mode ForRead = Mode::Read;
   static constexpr Mode ForWrite = Mode::Write;
   static constexpr Mode ForAppend = Mode::Append;
+  static constexpr Mode ForNewFile = Mode::CreateNew;
   bool IsOpen() const { return fd_ >= 0; }
   // False when closing reported an error (data may not have reached the disk).
   bool Close();
@@ -49,5 +51,10 @@ class File {
 };
 
 bool DeleteFile(const std::string& programPath);
+
+// The most a text that is read whole (hexagram texts, the translator's rules and exceptions, the
+// reader's file, the text to speak) may hold: a longer one is refused with a message rather than
+// filling the memory.
+constexpr int64_t kMaxWholeText = 32 * 1024 * 1024;
 
 }  // namespace plat

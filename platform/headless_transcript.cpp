@@ -1,5 +1,6 @@
 // The headless front end's transcript: one line per event ("<ms> <what>").
 #include "platform/headless_parts.h"
+#include "platform/user_files.h"
 
 namespace plat::headless {
 
@@ -9,7 +10,7 @@ Transcript::~Transcript() {
 
 bool Transcript::Open(const std::string& path, std::string& error) {
   if (path.empty()) return true;
-  file = std::fopen(path.c_str(), "wb");
+  file = CreateForWriting(path);  // never through a symbolic link planted at the name
   if (!file) {
     error = "cannot write the transcript " + path;
     return false;

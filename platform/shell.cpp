@@ -38,6 +38,8 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+}  // namespace
+
 // "http://...", "mailto:..." or "www...." (any case).
 bool IsWebLink(const std::string& s) {
   std::string l = Lower(s);
@@ -49,6 +51,8 @@ bool IsWebLink(const std::string& s) {
   }
   return true;
 }
+
+namespace {
 
 bool IsAbsoluteProgramPath(const std::string& s) {
   if (s.empty()) return false;

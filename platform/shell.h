@@ -84,6 +84,10 @@ std::vector<std::string> SplitParameters(const std::string& parameters);
 // One argument written so that SplitParameters gives it back unchanged.
 std::string QuoteParameter(const std::string& argument);
 
+// The text is a web link that ShellOpen hands to the desktop opener: a scheme of letters
+// followed by "://", "mailto:", or "www." at the start, in any case.
+bool IsWebLink(const std::string& text);
+
 // The process's current folder as a program path (Windows-1252), "." when it cannot be read.
 std::string CurrentFolder();
 

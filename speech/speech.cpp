@@ -8,9 +8,10 @@
 #include "console/settings.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
-#include "console/config.h"
+#include "platform/report.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
+#include "speech/voice_failure.h"
 
 namespace spc {
 
@@ -120,6 +121,10 @@ void ApplyLevelSettings() {
 }
 
 [[noreturn]] void SynthesizerFailed(int result) {
+  // Told on standard error too, with what is missing and where it was looked for; the program
+  // then ends with a failure code, also when the window is closed instead of pressing Enter.
+  for (const std::string& line : DescribeVoiceFailure(result)) plat::ReportOnStandardError(line);
+  con::SetExitCode(1);
   con::Out() << "Erro de inicializa\xE7\xE3o: " << result << std::endl;
   con::Out() << "Banco de dados de voz: " << DiphoneSynth().databaseName << std::endl;
   CloseDiphoneSynth();

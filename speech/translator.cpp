@@ -162,6 +162,10 @@ bool ReadWholeFile(const std::string& programPath, std::string& text) {
     const size_t got = file.Read(buffer, sizeof buffer);
     if (got == 0) break;
     text.append(buffer, got);
+    if (static_cast<int64_t>(text.size()) > plat::kMaxWholeText) {  // refused, not read whole
+      text.clear();
+      return false;
+    }
   }
   return true;
 }

@@ -64,9 +64,15 @@ TEST_F(ConfigTest, LegacyLookupFillsMissingAndEmptyKeysFromTheWindowsFolder) {
     con::ConfigState().legacyLookup = c.legacy;
     EXPECT_EQ(con::ReadConfigString("S", c.key), c.expected) << c.key << " legacy " << c.legacy;
   }
-  // Direct reads never fall back, and keep "missing" apart from "empty".
-  EXPECT_EQ(con::ReadConfigDirect("S", "Vazia", "def", 80), "");
-  EXPECT_EQ(con::ReadConfigDirect("S", "Ausente", "def", 80), "def");
+  // Direct reads keep "missing" apart from "empty": a key missing from the user's file comes
+  // from the shipped one, whatever the legacy flag says; one missing from both is the default.
+  for (bool legacy : {false, true}) {
+    con::ConfigState().legacyLookup = legacy;
+    EXPECT_EQ(con::ReadConfigDirect("S", "Vazia", "def", 80), "");
+    EXPECT_EQ(con::ReadConfigDirect("S", "Ausente", "def", 80), "win2");
+    EXPECT_EQ(con::ReadConfigDirect("S", "Ausente", "def", 4), "win");
+    EXPECT_EQ(con::ReadConfigDirect("S", "Nenhuma", "def", 80), "def");
+  }
   con::InitConfig();
   EXPECT_FALSE(con::ConfigState().legacyLookup);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "app/casting.h"
@@ -16,6 +17,7 @@
 #include "app/tables.h"
 #include "console/wave_engine.h"
 #include "editor/line_editor.h"
+#include "platform/privileges.h"
 #include "platform/shell.h"
 #include "console/config.h"
 #include "speech/diphone.h"
@@ -71,8 +73,22 @@ class ConsultationTest : public HeadlessTest {
     plat::SetShellStarter(RecordLaunch);
     oldCwd_ = fs::current_path();
     fs::current_path(root_);
+    // The user's private runtime folder, where the temporary file goes.
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"}) {
+      const char* v = std::getenv(name);
+      savedEnv_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    run_ = root_ / "run";
+    fs::create_directories(run_);
+    fs::permissions(run_, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", run_.c_str(), 1);
+    setenv("HOME", (root_ / "home").c_str(), 1);
   }
   void TearDown() override {
+    for (const auto& [name, value] : savedEnv_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
     fs::current_path(oldCwd_);
     plat::InitShell();
     HeadlessTest::TearDown();
@@ -109,6 +125,10 @@ class ConsultationTest : public HeadlessTest {
     std::string r(reinterpret_cast<const char*>(&con::ScreenState().chars[(row - 1) * 80]), 80);
     return r.substr(0, r.find_last_not_of(' ') + 1);
   }
+  // The whole screen as one text, so that a line wrapped onto the next row can be found.
+  std::string ScreenText() {
+    return std::string(reinterpret_cast<const char*>(con::ScreenState().chars), 80 * 25);
+  }
   bool ScreenHas(const std::string& text) {
     for (int r = 1; r <= 25; ++r)
       if (ScreenRow(r).find(text) != std::string::npos) return true;
@@ -133,6 +153,8 @@ class ConsultationTest : public HeadlessTest {
   }
   fs::path texts_;
   fs::path oldCwd_;
+  fs::path run_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
 };
 
 TEST_F(ConsultationTest, HexagramsOfKnownLineSets) {
@@ -352,8 +374,8 @@ TEST_F(ConsultationTest, JudgementAndImageWithTheReader) {
   EXPECT_TRUE(PlayedPrompt("ICQUEREX"));
   // The reader was started on the temporary file and waited for; the file is gone afterwards.
   ASSERT_EQ(g_launches.size(), 1u);
-  EXPECT_EQ(g_launches[0].args.back(), "$.$$$");
-  EXPECT_FALSE(fs::exists(root_ / "$.$$$"));
+  EXPECT_EQ(g_launches[0].args.back(), (run_ / "$.$$$").string());
+  EXPECT_FALSE(fs::exists(run_ / "$.$$$"));
   EXPECT_GE(plat::TickCount(), 3000u);
 }
 
@@ -403,7 +425,7 @@ TEST_F(ConsultationTest, MissingAndDamagedTexts) {
   EXPECT_TRUE(ScreenHas("Arquivo de textos ICH24.TXT danificado.  Reinstale o programa"));
   EXPECT_TRUE(PlayedPrompt("ICARQDAN"));
   EXPECT_FALSE(PlayedPrompt("ICJULG"));  // nothing is spoken
-  EXPECT_FALSE(fs::exists(root_ / "$.$$$"));
+  EXPECT_FALSE(fs::exists(run_ / "$.$$$"));
   // L with no file goes back to the menu at once, without the question.
   fs::remove(texts_ / "ICH24.TXT");
   plat::headless::ClearRecords();
@@ -512,12 +534,166 @@ TEST_F(ConsultationTest, ATemporaryFileThatIsASymbolicLinkIsNeverFollowed) {
   WriteHexagram(24, {"24. Retorno", "*JULGAMENTO", "", "J.", "*IMAGEM", "", "I.", "*LINHAS"});
   SetLines({7, 8, 8, 8, 8, 8});
   WriteFile(root_ / "alvo.txt", "intacto");
-  fs::create_symlink(root_ / "alvo.txt", root_ / "$.$$$");
+  fs::create_symlink(root_ / "alvo.txt", run_ / "$.$$$");
   Script({"key s"});
   app::ExplainDiagnostic();
   EXPECT_EQ(ReadFile(root_ / "alvo.txt"), "intacto");
   EXPECT_TRUE(ScreenHas("Erro ao"));
   EXPECT_TRUE(g_launches.empty());
+}
+
+
+TEST_F(ConsultationTest, TheTemporaryFileLivesInAPrivateFolderAndSparesTheUsersFiles) {
+  StartQuietly();
+  con::OpenConsole();
+  WriteHexagram(24, {"24. Retorno", "*JULGAMENTO", "", "J.", "*IMAGEM", "", "I.", "*LINHAS"});
+  SetLines({7, 8, 8, 8, 8, 8});
+  static std::string copy, launched;
+  plat::SetShellStarter([](const plat::ShellLaunch& l) {
+    launched = l.args.back();
+    copy = ReadFile(launched);
+    plat::headless::LoseForegroundFor(500);
+    return plat::kShellOpened;
+  });
+  // A file of the user's by the same name in the current folder, and one left in the private
+  // folder by a run that was cut short.
+  WriteFile(root_ / "$.$$$", "meu arquivo");
+  WriteFile(run_ / "$.$$$", "sobra");
+  Script({"key s"});
+  app::ExplainDiagnostic();
+  EXPECT_EQ(ReadFile(root_ / "$.$$$"), "meu arquivo");
+  EXPECT_EQ(launched, (run_ / "$.$$$").string());
+  EXPECT_EQ(copy.substr(0, 14), "*DIAGNOSTICO\r\n");
+  EXPECT_FALSE(fs::exists(run_ / "$.$$$"));
+
+  // A runtime folder that others may enter is not private; nor is a missing one: a private
+  // folder under the cache folder is made instead.
+  fs::permissions(run_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  for (bool withRuntime : {true, false}) {
+    if (!withRuntime) unsetenv("XDG_RUNTIME_DIR");
+    setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+    launched.clear();
+    Script({"key s"});
+    app::ExplainDiagnostic();
+    EXPECT_EQ(launched, (root_ / "cache" / "hexafala" / "$.$$$").string()) << withRuntime;
+    EXPECT_EQ(fs::status(root_ / "cache" / "hexafala").permissions(), fs::perms::owner_all);
+  }
+  EXPECT_EQ(ReadFile(root_ / "$.$$$"), "meu arquivo");
+}
+
+TEST_F(ConsultationTest, FromAFolderTheUserCannotWriteTheReaderStillGetsItsFile) {
+  StartQuietly();
+  con::OpenConsole();
+  WriteHexagram(24, {"24. Retorno", "*JULGAMENTO", "", "J.", "*IMAGEM", "", "I.", "*LINHAS"});
+  SetLines({7, 8, 8, 8, 8, 8});
+  // Started from a folder it cannot write (a desktop launcher starts programs in "/"), as an
+  // ordinary user: the superuser could write anywhere.
+  fs::permissions(root_, fs::perms::owner_write, fs::perm_options::remove);
+  ASSERT_TRUE(plat::GiveToUnprivilegedUser(run_.string()));
+  int result = plat::RunUnprivileged([this] {
+    Script({"key s"});
+    app::ExplainDiagnostic();
+    return (g_launches.size() == 1 ? 0 : 1) | (ScreenHas("Erro ao") ? 2 : 0);
+  });
+  fs::permissions(root_, fs::perms::owner_write, fs::perm_options::add);
+  if (result < 0) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(SavingTest, AFileThatCannotBeReadIsAskedAboutAndNeverEmptied) {
+  WriteFile(root_ / "salvo.txt", "antigo\r\n");
+  fs::permissions(root_ / "salvo.txt",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+  // The superuser could read it: an ordinary user meets the fault.
+  const std::string full = (root_ / "salvo.txt").string();
+  int result = plat::RunUnprivileged([&] {
+    int fails = 0;
+    Save({"type ./salvo.txt", "key Enter", "key Esc"});
+    if (!ScreenHas("Arquivo j\xE1 existia")) fails |= 1;
+    Save({"type ./salvo.txt", "key Enter", "key a"});
+    if (ScreenText().find("OK " + full) == std::string::npos) fails |= 2;
+    return fails;
+  });
+  fs::permissions(root_ / "salvo.txt", fs::perms::owner_read, fs::perm_options::add);
+  if (result < 0) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFile(root_ / "salvo.txt"), "antigo\r\n" + Expected());
+
+  // A file that can be neither appended to nor replaced: the disk error, and it stays as it was.
+  fs::create_directories(root_ / "fechada");
+  WriteFile(root_ / "fechada" / "salvo.txt", "antigo");
+  fs::permissions(root_ / "fechada" / "salvo.txt", fs::perms::owner_read | fs::perms::others_read);
+  fs::permissions(root_ / "fechada", fs::perms::owner_all | fs::perms::others_read |
+                                         fs::perms::others_exec);
+  result = plat::RunUnprivileged([&] {
+    int fails = 0;
+    for (const char* key : {"key a", "key r"}) {
+      plat::headless::ClearRecords();
+      con::ClrScr();
+      Save({"type fechada/salvo.txt", "key Enter", key});
+      if (!ScreenHas("Erro de escrita no disco")) fails |= 1;
+      if (PlayedPrompt("ICOK")) fails |= 2;
+    }
+    return fails;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFile(root_ / "fechada" / "salvo.txt"), "antigo");
+}
+
+TEST_F(SavingTest, ABareNameGoesToTheCurrentFolderOrElseToTheDocumentsFolder) {
+  Save({"type salvo.txt", "key Enter"});
+  EXPECT_NE(ScreenText().find("OK " + (root_ / "salvo.txt").string()), std::string::npos);
+  fs::remove(root_ / "salvo.txt");
+
+  const fs::path docs = root_ / "home" / "Documentos";
+  fs::create_directories(docs);
+  WriteFile(root_ / "config" / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n");
+  ASSERT_TRUE(plat::GiveToUnprivilegedUser(docs.string()));
+  fs::permissions(root_, fs::perms::owner_write, fs::perm_options::remove);
+  int result = plat::RunUnprivileged([&] {
+    Save({"type salvo.txt", "key Enter"});
+    return ScreenText().find("OK " + (docs / "salvo.txt").string()) == std::string::npos ? 1 : 0;
+  });
+  fs::permissions(root_, fs::perms::owner_write, fs::perm_options::add);
+  if (result < 0) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFile(docs / "salvo.txt"), Expected());
+  EXPECT_FALSE(fs::exists(root_ / "salvo.txt"));
+}
+
+TEST_F(SavingTest, ATypedDriveOrBackslashNamesAFileAtHomeAndNeverTheProgramsData) {
+  const fs::path home = root_ / "home", data = root_ / "dados";
+  fs::create_directories(home / "winara" / "hexafala");
+  fs::create_directories(data / "winara" / "hexafala");
+  WriteFile(data / "winara" / "hexafala" / "ICH1.TXT", "original");
+  setenv("HEXAFALA_DATA", data.c_str(), 1);
+  struct Case {
+    const char* typed;
+    fs::path lands;  // empty: refused with the disk error
+  } cases[] = {
+      {"C:\\winara\\hexafala\\ICH1.TXT", home / "winara" / "hexafala" / "ICH1.TXT"},
+      {"\\winara\\hexafala\\ICH1.TXT", home / "winara" / "hexafala" / "ICH1.TXT"},
+      {"d:notas.txt", home / "notas.txt"},
+      {"dados/winara/hexafala/ICH1.TXT", {}},
+      {"dados/winara/../winara/hexafala/novo.txt", {}},
+      {"dados", {}},               // the data root itself
+      {"C:\\atalho.txt", {}},    // a link in the home folder that leads into the data
+  };
+  fs::create_symlink(data / "winara" / "hexafala" / "ICH1.TXT", home / "atalho.txt");
+  for (const Case& c : cases) {
+    plat::headless::ClearRecords();
+    con::ClrScr();
+    std::error_code ec;
+    fs::remove(c.lands, ec);
+    Save({std::string("type ") + c.typed, "key Enter"});
+    if (c.lands.empty()) {
+      EXPECT_TRUE(ScreenHas("Erro de escrita no disco")) << c.typed;
+    } else {
+      EXPECT_EQ(ReadFile(c.lands), Expected()) << c.typed;
+    }
+    EXPECT_EQ(ReadFile(data / "winara" / "hexafala" / "ICH1.TXT"), "original") << c.typed;
+  }
+  EXPECT_FALSE(fs::exists(data / "winara" / "hexafala" / "novo.txt"));
 }
 
 }  // namespace

@@ -204,14 +204,15 @@ TEST_F(LineEditorTest, PasteReplacesExactlyASelectionMadeLeftwards) {
   EXPECT_EQ(cycles[10].cursor, 4);
 }
 
-TEST_F(LineEditorTest, PasteIsCutToTheFieldAndAFirstKeyPasteReplacesTheProposedText) {
+TEST_F(LineEditorTest, PasteIsCutToTheFieldWithABeepAndAFirstKeyPasteReplacesTheProposedText) {
   struct Case {
     std::string clipboard, proposed;
     int maxLength;
     std::string keys, text;
     Names heard;
   } cases[] = {
-      {"123456789", "", 5, "key ctrl+v", "12345", {}},
+      {"123456789", "", 5, "key ctrl+v", "12345", {"beep"}},
+      {"12345", "", 5, "key ctrl+v", "12345", {}},
       {"novo", "velho", 20, "key ctrl+v", "novo", {"click", "click"}},
       {"novo", "velho", 20, "key shift+Ins", "novo", {"click", "click"}},
       {"ab\ncd", "", 20, "key ctrl+v", "ab", {}},

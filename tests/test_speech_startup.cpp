@@ -299,7 +299,7 @@ TEST_F(SpeechStartupTest, AVoiceThatCannotStartIsReportedAndEndsTheProgramAfterE
     ASSERT_TRUE(hl::AddScriptLine("@2000 type ok"));
     ASSERT_TRUE(hl::AddScriptLine("@2100 key Enter"));
     int code = RunProgram([] { spc::StartSpeech(0, "c:\\som"); });
-    EXPECT_NE(code, -1) << "the program must end";
+    EXPECT_EQ(code, 1) << "the program must end with a failure code";
     EXPECT_GE(plat::TickCount(), 2100u) << "it waits for Enter first";
     std::vector<std::string> screen = hl::DrawnText();
     for (std::string& line : screen) line.erase(line.find_last_not_of(' ') + 1);

@@ -28,11 +28,8 @@
 #include "console/magnifier.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
-#include "editor/runtime.h"
-#include "engines/tts_driver.h"
-#include "platform/headless.h"
-#include "platform/platform.h"
-#include "console/config.h"
+#include "platform/files.h"
+#include "platform/user_files.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
 #include "speech/speak_text.h"
@@ -130,11 +127,12 @@ bool ReadText(const Arguments& a, std::vector<std::string>& lines, std::string& 
     lines.push_back(plat::Utf8ToCp1252(text));
     return true;
   }
-  std::ifstream in(a.file, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + a.file;
+  std::string whole, why;
+  if (!plat::ReadWholeFile(a.file, static_cast<size_t>(plat::kMaxWholeText), whole, why)) {
+    error = "cannot read " + a.file + ": " + why;
     return false;
   }
+  std::istringstream in(whole);
   std::string line;
   bool first = true;
   while (std::getline(in, line)) {
@@ -188,12 +186,12 @@ std::vector<uint8_t> CollectAudio() {
 bool WriteWave(const std::string& path, const std::vector<uint8_t>& samples) {
   uint8_t header[spc::kWavHeaderSize];
   spc::BuildWavHeader(header, static_cast<uint32_t>(samples.size()), kOutputRate, 8, 1);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(header), sizeof header);
-  out.write(reinterpret_cast<const char*>(samples.data()),
-            static_cast<std::streamsize>(samples.size()));
-  out.close();
-  return static_cast<bool>(out);
+  // Never through a symbolic link planted at the name.
+  std::FILE* out = plat::CreateForWriting(path);
+  if (!out) return false;
+  bool ok = std::fwrite(header, 1, sizeof header, out) == sizeof header &&
+            std::fwrite(samples.data(), 1, samples.size(), out) == samples.size();
+  return std::fclose(out) == 0 && ok;
 }
 
 // --phonemes and --pho: the text-to-speech server's lines for each line of text.

@@ -1,0 +1,15 @@
+#include "platform/report.h"
+
+#include <cstdio>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+void ReportOnStandardError(const std::string& text) {
+  std::string line = Cp1252ToUtf8(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace plat
