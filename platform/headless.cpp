@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 
+#include "platform/brlapi_display.h"
 #include "platform/frontend.h"
 
 namespace plat {
@@ -23,6 +24,9 @@ constexpr uint64_t kPollUs = 1000;
 constexpr int kPollsBeforeDelivery = 200;
 // Idle polls after which a program polling with an exhausted script is closed.
 constexpr int kPollsBeforeClose = 60000;
+// When the script is used up, a connected braille display may still send keys: it is given this
+// long (real time) before the run ends.
+constexpr int kBrailleGraceMs = 5000;
 
 struct ScriptLine {
   uint64_t atUs = 0;  // timed lines only
@@ -307,6 +311,10 @@ class Headless : public Frontend {
   bool Exhausted() const { return untimed_.empty() && timed_.empty(); }
 
   void EndOfScript() {
+    if (brl::WaitInput(kBrailleGraceMs)) {
+      idlePolls_ = 0;
+      return;
+    }
     if (!closePosted_) {
       closePosted_ = true;
       Message m;
