@@ -184,27 +184,9 @@ bool HasAccent(const std::string& w) {
   return false;
 }
 
-void AgainstLiblouis(size_t wanted) {
-  if (std::system("command -v lou_translate >/dev/null 2>&1") != 0) {
-    std::printf("lou_translate is not installed (Debian liblouis-bin): no comparison\n");
-    return;
-  }
-  // The words of every text, in order; then `wanted` distinct ones spread over the whole.
-  std::vector<std::string> all;
-  std::set<std::string> seen;
-  for (int n = 1; n <= 64; ++n) {
-    std::ifstream in(DataRoot() / "winara/hexafala" / ("ICH" + std::to_string(n) + ".TXT"),
-                     std::ios::binary);
-    std::string w;
-    while (in >> w)
-      if (seen.insert(w).second) all.push_back(w);
-  }
-  if (all.empty()) {
-    std::printf("no hexagram texts under %s\n", DataRoot().c_str());
-    return;
-  }
-  std::vector<std::string> words;
-  for (size_t i = 0; i < wanted && i < all.size(); ++i) words.push_back(all[i * all.size() / wanted]);
+// Translates the words here and with liblouis; prints the share that reads the same and the
+// differences by kind.
+void Compare(const std::vector<std::string>& words, const char* title) {
   fs::path in = fs::temp_directory_path() / ("hexafala-louis-" + std::to_string(::getpid()) + ".txt");
   fs::path out = in;
   out += ".out";
@@ -232,27 +214,77 @@ void AgainstLiblouis(size_t wanted) {
   }
   size_t same = 0;
   std::map<std::string, std::vector<std::string>> kinds;
+  std::map<std::string, int> present;
   for (size_t i = 0; i < words.size(); ++i) {
     con::ResetBraille();
     std::string b = con::TranslateToBraille(words[i]);
     std::string ours = UnicodeCells(con::BraillePatterns(b, static_cast<int>(b.size())));
-    if (ours == louis[i]) {
-      ++same;
-      continue;
-    }
     std::string kind = HasDigit(words[i])        ? "numbers"
                        : HasCapital(words[i])     ? "capitals"
                        : HasPunctuation(words[i]) ? "punctuation"
                        : HasAccent(words[i])      ? "accented letters"
                                                   : "plain letters";
+    present[kind] += 1;
+    if (std::getenv("BENCH_BRAILLE_LIST"))
+      std::printf("%s\t%s\t%s\n", Utf8(words[i]).c_str(), ours.c_str(), louis[i].c_str());
+    if (ours == louis[i]) {
+      ++same;
+      continue;
+    }
     kinds[kind].push_back(Utf8(words[i]) + "  here " + ours + "  liblouis " + louis[i]);
   }
-  std::printf("translation against liblouis pt-pt-g1: %zu of %zu words the same (%.1f%%)\n", same,
-              words.size(), 100.0 * static_cast<double>(same) / static_cast<double>(words.size()));
+  std::printf("words by kind:");
+  for (const auto& [kind, n] : present) std::printf("  %s %d", kind.c_str(), n);
+  std::printf("\n");
+  std::printf("%s: %zu of %zu words the same (%.1f%%)\n", title, same, words.size(), 100.0 * static_cast<double>(same) / static_cast<double>(words.size()));
   for (const auto& [kind, list] : kinds) {
     std::printf("  %s: %zu\n", kind.c_str(), list.size());
     for (size_t i = 0; i < list.size() && i < 8; ++i) std::printf("    %s\n", list[i].c_str());
   }
+}
+
+
+void AgainstLiblouis(size_t wanted) {
+  if (std::system("command -v lou_translate >/dev/null 2>&1") != 0) {
+    std::printf("lou_translate is not installed (Debian liblouis-bin): no comparison\n");
+    return;
+  }
+  // The words of every text, in order; then `wanted` distinct ones spread over the whole.
+  std::vector<std::string> all;
+  std::set<std::string> seen;
+  for (int n = 1; n <= 64; ++n) {
+    std::ifstream in(DataRoot() / "winara/hexafala" / ("ICH" + std::to_string(n) + ".TXT"),
+                     std::ios::binary);
+    std::string w;
+    while (in >> w)
+      if (seen.insert(w).second) all.push_back(w);
+  }
+  if (all.empty()) {
+    std::printf("no hexagram texts under %s\n", DataRoot().c_str());
+    return;
+  }
+  std::vector<std::string> words;
+  for (size_t i = 0; i < wanted && i < all.size(); ++i) words.push_back(all[i * all.size() / wanted]);
+  Compare(words, "words spread over the texts");
+  // The harder ones: every distinct word with a digit, a capital after its first letter, or a
+  // sign other than a closing comma or full stop.
+  std::vector<std::string> hard;
+  for (const auto& w : all) {
+    bool odd = HasDigit(w);
+    for (size_t i = 0; i < w.size() && !odd; ++i) {
+      unsigned char c = static_cast<unsigned char>(w[i]);
+      bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
+      bool closing = (c == ',' || c == '.') && i + 1 == w.size();
+      if ((!letter && !closing) || (i > 0 && HasCapital(std::string(1, static_cast<char>(c))))) odd = true;
+    }
+    if (odd && hard.size() < wanted) hard.push_back(w);
+  }
+  Compare(hard, "words with numbers, capitals inside or other signs");
+  // The translation's own cases: ordinals, decimals, a letter after a number, mixed capitals,
+  // brackets, quotation marks, dashes, fractions, powers, the euro sign.
+  Compare({"3\xAA", "1\xBA", "2as.", "1.000", "3.14", "12,5", "3a", "ABCdef", "(casa)", "(12)",
+           "\xABsim\xBB", "\x93sim\x94", "5%", "x\x96y", "\xBE", "m\xB2", "\x80", "M\xE3o-de-obra"},
+          "the translation's own cases");
 }
 
 }  // namespace
