@@ -125,8 +125,14 @@ FakeBrailleDisplay::FakeBrailleDisplay(int cells, int apiNumber) {
   }
   reader_ = std::thread([this] { ReadLoop(); });
   Send("cells " + std::to_string(cells));
+  // Ready once the driver has shown its first row (it has taken the size) and the API listens.
   while (std::chrono::steady_clock::now() < deadline) {
-    if (PortListening(kApiBasePort + apiNumber_)) {
+    bool shown;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      shown = !rows_.empty();
+    }
+    if (shown && PortListening(kApiBasePort + apiNumber_)) {
       started_ = true;
       return;
     }
