@@ -5,6 +5,7 @@
 #include <ostream>
 #include <streambuf>
 
+#include "console/braille.h"
 #include "console/console.h"
 #include "console/mouse.h"
 #include "console/settings.h"
@@ -194,6 +195,7 @@ void InitConsole() {
   g_screen.brailleMessage = plat::RegisterWindowMessage("arLinBrl");
   g_screen.title = plat::ModuleFileName().substr(0, 79);
   KeyboardState() = Keyboard{};
+  InitBraille();
   InitMouse();
   plat::SetWindowProc(WindowProc);
 }
@@ -216,6 +218,7 @@ void OpenConsole() {
   int mode = KeyboardState().brailleMode;
   KeyboardState().brailleMode = 0;
   if (mode != 0) SetBrailleKeyboardMode(mode);
+  if (OpenBrailleDisplay()) EnableBrailleKeys();
 }
 
 void ConsoleWrite(const uint8_t* bytes, uint16_t count) {

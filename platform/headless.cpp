@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/headless_parts.h"
+#include "platform/brlapi_display.h"
 
 namespace plat {
 
@@ -21,6 +22,9 @@ constexpr uint64_t kPollUs = 1000;
 constexpr int kPollsBeforeDelivery = 200;
 // Idle polls after which a program polling with an exhausted script is closed.
 constexpr int kPollsBeforeClose = 60000;
+// When the script is used up, a connected braille display may still send keys: it is given this
+// long (real time) before the run ends.
+constexpr int kBrailleGraceMs = 5000;
 
 class Headless;
 Headless* g_active = nullptr;
@@ -85,6 +89,10 @@ class Headless : public Frontend {
   }
 
   void EndOfScript() {
+    if (brl::WaitInput(kBrailleGraceMs)) {
+      idlePolls_ = 0;
+      return;
+    }
     if (!closePosted_) {
       closePosted_ = true;
       Message m;

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/brlapi_display.h"
 #include "platform/frontend.h"
 
 namespace plat {
@@ -76,6 +77,7 @@ void PostQuitMessage(int code) {
 
 bool PeekMessage(Message& out, bool windowOnly) {
   if (core().frontend) core().frontend->PollEvents();
+  brl::Poll();  // keys of the braille display
   std::lock_guard<std::mutex> lock(core().mutex);
   auto& q = core().queue;
   for (auto it = q.begin(); it != q.end(); ++it) {
@@ -360,6 +362,7 @@ bool Init(const Options& given, std::string& error) {
 
 void Shutdown() {
   Core& c = core();
+  brl::Close();
   c.frontend.reset();
   {
     std::lock_guard<std::mutex> lock(c.mutex);
