@@ -83,7 +83,7 @@ bool PlayChunk(uint32_t& accumulated) {
   ++driver.chunksPlayed;
   driver.bytesPlayed += accumulated;
   accumulated = 0;
-  return !(wav::Engine().StopOnKey && con::KeyPressed());
+  return !(wav::WaveEngineState().StopOnKey && con::KeyPressed());
 }
 
 // Adds n bytes of the staging buffer to the chunk, playing the chunk first when it would
@@ -197,7 +197,7 @@ bool TtsSpeak(const std::string& text) {
   if (driver.image.empty()) return false;  // never opened
   std::vector<std::string> lines = TtsFrontEnd(text);
 
-  wav::WaveEngine& engine = wav::Engine();
+  wav::WaveEngine& engine = wav::WaveEngineState();
   const bool raise = engine.RaiseRate, shorten = engine.ShortenSpeech;
   engine.RaiseRate = false;
   engine.ShortenSpeech = false;

@@ -260,7 +260,7 @@ TEST_F(BrailleDisplayTest, AConsultationOnTheDisplayFromTheQuestionToTheMenu) {
   EXPECT_EQ(code, 0);
   for (const auto& f : u.failures) ADD_FAILURE() << f;
   EXPECT_EQ(ScreenRow(3), "\xC9 j\xE1 a 3\xAA vez, em 2027?");
-  EXPECT_EQ(app::App().c.coinCount, 18);
+  EXPECT_EQ(app::ApplicationState().c.coinCount, 18);
 }
 
 }  // namespace
@@ -333,7 +333,7 @@ TEST_F(BrailleDisplayTest, TheProgramGoesOnWhenTheDaemonStopsAndFindsItAgain) {
   Script(std::vector<std::string>(18, "type x"));
   Script({"key F"});
   EXPECT_EQ(RunAll(), 0);
-  EXPECT_EQ(app::App().c.coinCount, 18);
+  EXPECT_EQ(app::ApplicationState().c.coinCount, 18);
 }
 
 TEST_F(BrailleDisplayTest, AQuestionTypedOnTheDisplaysKeys) {
@@ -354,7 +354,7 @@ TEST_F(BrailleDisplayTest, AQuestionTypedOnTheDisplaysKeys) {
   for (const auto& f : u.failures) ADD_FAILURE() << f;
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ScreenRow(3), "Sim\xE1?");
-  EXPECT_EQ(app::App().c.coinCount, 0);
+  EXPECT_EQ(app::ApplicationState().c.coinCount, 0);
 }
 
 // No daemon at all: the console runs without braille and sends no row.
