@@ -246,6 +246,24 @@ std::vector<std::string> Sentences(const std::string& line) {
   return out;
 }
 
+// What the synthesizer's start would answer, found by looking at its folders and files only:
+// 0 all there, 1 a folder or a database file missing, 2 the rules or the exceptions missing.
+// `folder` gets the diphone folder.
+int VoiceFilesMissing(std::string& folder) {
+  std::string letters = spc::ReadConfigDirect("TRADUTOR", "dirLetras", "", 80);
+  folder = spc::ReadConfigDirect("TRADUTOR", "DIRDIFONES", "c:\\winara\\som\\difones", 80);
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  const std::string base = folder + spc::DiphoneSynth().databaseName;
+  if (letters.empty() || !plat::FolderExists(letters) || !plat::FolderExists(folder) ||
+      !plat::FileExists(base + ".IND") || !plat::FileExists(base + ".DIF")) {
+    return 1;
+  }
+  if (!plat::FileExists(folder + "regras.rgr") || !plat::FileExists(folder + "portug.exc")) {
+    return 2;
+  }
+  return 0;
+}
+
 int Run(const Arguments& a, const std::vector<std::string>& lines) {
   wav::InitWaveEngine();
   eng::InitServerSelection();
@@ -255,11 +273,10 @@ int Run(const Arguments& a, const std::vector<std::string>& lines) {
   spc::InitSpeech();
   con::InitConsole();
 
-  // The voice is tried on its own first, so that a voice that cannot start is reported here
-  // rather than in a console window.
-  int r = spc::StartDiphoneSynth();
-  std::string folder = spc::DiphoneSynth().diphoneFolder;
-  spc::CloseDiphoneSynth();
+  // The voice's files are looked for first, so that a voice that cannot start is reported here
+  // rather than in a console window (the speech start-up then loads them once).
+  std::string folder;
+  int r = VoiceFilesMissing(folder);
   if (r != 0) {
     std::fprintf(stderr,
                  "arauto-fala: the voice cannot start (error %d): voice database %s%s%s\n", r,
