@@ -108,7 +108,7 @@ int64_t QuietEnd(const uint8_t* s, int64_t keep, bool continues, bool& fade) {
       return end;
     }
   }
-  fade = keep > kFadeSamples;
+  // No crossing at all: not a sound that swings (a held level); it ends where it was cut.
   return keep;
 }
 
