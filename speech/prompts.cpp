@@ -1,7 +1,9 @@
 // Recorded prompts and spoken characters (see prompts.h).
 #include "speech/prompts.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "console/console.h"
 #include "console/wave_engine.h"
@@ -91,7 +93,13 @@ void SpeakChar(uint8_t code) {
   WaitServerSpeech();
   if ((code >= 1 && code <= 11) || (code >= 13 && code <= 31)) return;
   std::string path = speech.letterFolder + "_" + std::to_string(code) + ".wav";
-  if (plat::FileExists(path)) {
+  if (speech.knownFolder != speech.letterFolder) {
+    speech.knownFolder = speech.letterFolder;
+    std::fill(std::begin(speech.characterFileKnown), std::end(speech.characterFileKnown), 0);
+  }
+  int8_t& known = speech.characterFileKnown[code];
+  if (known == 0) known = plat::FileExists(path) ? 1 : -1;
+  if (known > 0) {
     wav::PlayWaveFile(path);
   } else {
     wav::PlayWaveFile(speech.letterFolder + "_unknown.wav");
