@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   std::map<std::string, int> settings = SynthSettings(config);
   std::printf("%zu text runs, %zu words, %zu syllables\n", runs.size(), Words(runs).size(),
               syllables);
-  std::printf("level  gaps-at-joins  (closures)  vowel-dips>30dB  stress  syll/s  length  "
+  std::printf("level  gaps-at-joins  not-closure  vowel-dips>30dB  stress  syll/s  length  "
               "hard-cuts/s\n");
   double firstLength = 0;
   for (int level = 1; level <= 5; ++level) {
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
       std::printf(" %s x%d;", list[i].second.c_str(), -list[i].first);
     std::printf("\n");
   }
-  std::printf("(closures: the share of joins with a gap that is not the closure of a voiceless "
+  std::printf("(not-closure: the share of joins with a gap that is not the closure of a voiceless "
               "stop)\n");
   return 0;
 }
