@@ -2,13 +2,17 @@
 //
 //     bench_diphone_speed [--words=N] [--keep]
 //
-// Reads hexagram texts from the build's data root until at least N words (default 2500) are
-// gathered, then speaks them to a WAVE file twice, in one run: with the built-in voice (the
-// phonetic translator and the diphone synthesizer, the output hook catching every flush) and with
-// `espeak-ng -v pt-br -w` run as a process on the same text. Prints both times, the ratio, the
-// length of the audio and the peak memory of this process (and of espeak-ng when /usr/bin/time
-// is there to measure it). The data root is found next to the executable
-// (share/hexafala) or named by HEXAFALA_DATA.
+// Reads hexagram texts from the build's data root until at least N words (default 2000) are
+// gathered, then speaks them to WAVE files, one after the other:
+//   1. in this process: the phonetic translator and the diphone synthesizer, the output hook
+//      catching every flush (the synthesizer's own speed);
+//   2. the whole process as a user runs it: `arauto-fala --wav=FILE --file=TEXT` (start-up,
+//      configuration, voice data, the text reader and the writing of the file included);
+//   3. `espeak-ng -v pt-br -w FILE -f TEXT` on the same text.
+// For the two processes it prints the elapsed time, the processor time (user + system, which
+// other work on the machine disturbs less) and the peak memory, and the ratios against
+// espeak-ng. The data root is found next to the executable (share/hexafala) or named by
+// HEXAFALA_DATA; arauto-fala is looked for beside this benchmark.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +24,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "bench/exe_dir.h"
 #include "platform/platform.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
@@ -53,10 +63,46 @@ long PeakMemoryKiB() {
 
 bool IsRunLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
 
+struct ProcessRun {
+  bool ok = false;
+  double elapsed = 0;   // seconds
+  double processor = 0; // user + system seconds
+  long peakKiB = 0;
+};
+
+// Runs a program (output to /dev/null) and measures it as the shell's time would.
+ProcessRun RunProcess(const std::vector<std::string>& args) {
+  ProcessRun r;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  auto start = Clock::now();
+  pid_t pid = fork();
+  if (pid < 0) return r;
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) != pid) return r;
+  r.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  r.processor = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                usage.ru_stime.tv_usec / 1e6;
+  r.peakKiB = usage.ru_maxrss;
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  size_t wanted = 2500;
+  size_t wanted = 2000;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -149,35 +195,41 @@ int main(int argc, char** argv) {
   double ours = std::chrono::duration<double>(Clock::now() - start).count();
   long ourPeak = PeakMemoryKiB();
 
-  // espeak-ng on the same text.
+  // The same text as a file, for the two processes.
   {
     std::ofstream f(work / "text.txt", std::ios::binary);
     for (const std::string& line : lines) f << plat::Cp1252ToUtf8(line) << "\n";
   }
-  const bool haveTime = fs::exists("/usr/bin/time");
-  std::string command = (haveTime ? "/usr/bin/time -f %M -o '" + (work / "espeak.mem").string() + "' " : "") +
-                        "espeak-ng -v pt-br -w '" + (work / "espeak.wav").string() + "' -f '" +
-                        (work / "text.txt").string() + "' > /dev/null 2>&1";
-  start = Clock::now();
-  int status = std::system(command.c_str());
-  double theirs = std::chrono::duration<double>(Clock::now() - start).count();
-  long theirPeak = -1;
-  if (haveTime) std::ifstream(work / "espeak.mem") >> theirPeak;
+  const std::string text = (work / "text.txt").string();
+  const std::string fala = ExecutableFolder() + "/arauto-fala";
+  ProcessRun whole = RunProcess({fala, "--wav=" + (work / "arauto-fala.wav").string(),
+                                 "--file=" + text});
+  ProcessRun espeak =
+      RunProcess({"espeak-ng", "-v", "pt-br", "-w", (work / "espeak.wav").string(), "-f", text});
 
   std::printf("Text: %zu words from the hexagram texts\n", words);
-  std::printf("Built-in voice: %.3f s to speak %.1f s of audio (%.0f times faster than real time), "
-              "peak memory %ld KiB\n",
-              ours, audioSamples / double(spc::kSynthRate), audioSamples / double(spc::kSynthRate) / ours,
-              ourPeak);
+  std::printf("Built-in voice in this process: %.3f s to speak %.1f s of audio (%.0f times faster "
+              "than real time), peak memory %ld KiB\n",
+              ours, audioSamples / double(spc::kSynthRate),
+              audioSamples / double(spc::kSynthRate) / ours, ourPeak);
   std::printf("  of which %.3f s in the phonetic translator\n", translating);
-  if (status != 0 || !fs::exists(work / "espeak.wav")) {
-    std::printf("espeak-ng: could not be run (exit status %d); no comparison\n", status);
-  } else {
-    double espeakAudio = (fs::file_size(work / "espeak.wav") - 44) / 2.0 / 22050.0;
-    std::printf("espeak-ng -v pt-br -w: %.3f s to speak %.1f s of audio", theirs, espeakAudio);
-    if (theirPeak >= 0) std::printf(", peak memory %ld KiB", theirPeak);
-    std::printf("\nSpeed ratio (espeak-ng time / built-in time): %.1f (target: at least 5)\n",
-                theirs / ours);
+  auto show = [](const char* what, const ProcessRun& r) {
+    if (!r.ok) {
+      std::printf("%s: could not be run\n", what);
+      return;
+    }
+    std::printf("%s: %.3f s elapsed, %.3f s of processor time, peak memory %ld KiB\n", what,
+                r.elapsed, r.processor, r.peakKiB);
+  };
+  show("arauto-fala --wav (whole process)", whole);
+  show("espeak-ng -v pt-br -w (whole process)", espeak);
+  if (whole.ok && espeak.ok) {
+    std::printf("Whole process against espeak-ng: %.1f times faster elapsed, %.1f times less "
+                "processor time (target: at least 10); peak memory %.1f MB (target: under 16)\n",
+                espeak.elapsed / whole.elapsed, espeak.processor / whole.processor,
+                whole.peakKiB / 1024.0);
+    std::printf("In-process synthesizer against espeak-ng: %.1f times faster\n",
+                espeak.elapsed / ours);
   }
   if (keep) {
     std::printf("Audio kept in %s\n", work.c_str());

@@ -3,7 +3,8 @@
 #
 # tools/voice_units lists the units the voice asks for when the real translator and the
 # synthesizer (in a dry run) read the hexagram texts, the prompt catalogue and a word list;
-# tools/voice_render speaks each unit with espeak-ng and writes the database. The renderer keeps
+# tools/voice_render speaks each unit with espeak-ng inside a carrier word and cuts it out where
+# its sounds begin and end, so that the units of a word run on; it writes the database. It keeps
 # a copy of the list it rendered and does nothing when the list has not changed, so a change to
 # the runtime only costs the (short) listing; a change to the rules, the texts or the tools makes
 # the data again.
@@ -56,3 +57,8 @@ add_custom_target(voice_coverage
     --database=${VOICE_DIR} --letters=${HEXAFALA_SHARE}/winara/som/letras ${VOICE_CORPUS}
   DEPENDS hexafala_voice
   VERBATIM)
+
+# voice_measure: listen-free figures of the voice on a text at the five speed levels (joins,
+# dips before vowel units, stress, syllables per second, hard cuts), see tools/voice_measure.cpp.
+add_executable(voice_measure tools/voice_measure.cpp)
+target_link_libraries(voice_measure PRIVATE hexafala_runtime)

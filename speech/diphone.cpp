@@ -70,6 +70,59 @@ void Utterance::Append(const uint8_t* samples, size_t n) {
   writePos_ += n;
 }
 
+// Where a unit cut short ends. A unit is never cut while it is loud: the end moves back (at
+// most 30 ms) to the quietest stretch, and when none is quiet (the middle of a vowel) to a rising
+// crossing of the silence line, with `fade` set so that the last few milliseconds fade out. A
+// unit whose vowel goes on in the next unit (the syllable before a diphthong, played at 0.6)
+// only ends at a rising crossing, where the next unit starts too.
+constexpr int64_t kQuietSearch = 330;   // 30 ms
+constexpr int64_t kQuietWindow = 28;    // 2.5 ms
+constexpr int64_t kQuietLevel = 4;      // mean distance from the silence line, in steps
+constexpr int64_t kFadeSamples = 88;    // 8 ms
+
+int64_t QuietEnd(const uint8_t* s, int64_t keep, bool continues, bool& fade) {
+  fade = false;
+  if (keep <= kQuietWindow) return keep;
+  if (continues) {
+    for (int64_t end = keep; end > 1 && end > keep - kQuietSearch; --end) {
+      if (s[end - 1] < 128 && s[end] >= 128) return end;
+    }
+    return keep;
+  }
+  int64_t best = keep, bestSum = -1;
+  int64_t sum = 0;
+  for (int64_t i = keep - kQuietWindow; i < keep; ++i) sum += std::abs(int{s[i]} - 128);
+  for (int64_t end = keep; end >= kQuietWindow && end >= keep - kQuietSearch; --end) {
+    if (bestSum < 0 || sum < bestSum) {
+      bestSum = sum;
+      best = end;
+    }
+    if (end - kQuietWindow - 1 >= 0) {
+      sum += std::abs(int{s[end - kQuietWindow - 1]} - 128) - std::abs(int{s[end - 1]} - 128);
+    }
+  }
+  if (bestSum <= kQuietLevel * kQuietWindow) return best;
+  for (int64_t end = keep; end > 1 && end > keep - kQuietSearch; --end) {
+    if (s[end - 1] < 128 && s[end] >= 128) {
+      fade = end > kFadeSamples;
+      return end;
+    }
+  }
+  // No crossing at all: not a sound that swings (a held level); it ends where it was cut.
+  return keep;
+}
+
+// Fades the last samples written (those before `end`) towards silence.
+void FadeOut(uint8_t* end, size_t appended) {
+  size_t n = std::min<size_t>(appended, kFadeSamples);
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t& v = *(end - n + i);
+    // A raised-cosine fade: smooth where it starts, near silence well before its end.
+    double c = std::cos(1.5707963267948966 * static_cast<double>(i + 1) / static_cast<double>(n));
+    v = static_cast<uint8_t>(std::lround(128 + (v - 128) * c * c));
+  }
+}
+
 bool Utterance::FetchUnit(const std::string& name, int mode, double factor, uint32_t& appended) {
   appended = 0;
   std::string key = UpperName(name);
@@ -90,8 +143,12 @@ bool Utterance::FetchUnit(const std::string& name, int mode, double factor, uint
   int64_t size = static_cast<int64_t>(synth.data.size());
   int64_t available = (r.offset < 0 || r.offset >= size) ? 0 : size - r.offset;
   bytes = std::min(bytes, available);
+  bool shortened = bytes > 0 && bytes < std::min<int64_t>(r.samples, available);
+  bool faded = false;
+  if (shortened) bytes = QuietEnd(synth.data.data() + r.offset, bytes, factor < 0.65, faded);
   if (bytes > 0) {
     Append(synth.data.data() + r.offset, static_cast<size_t>(bytes));
+    if (faded && !synth.dryRun) FadeOut(buffer_.data() + writePos_, static_cast<size_t>(bytes));
   }
   appended = static_cast<uint32_t>(bytes);
   return true;

@@ -1,7 +1,9 @@
 // Recorded prompts and spoken characters (see prompts.h).
 #include "speech/prompts.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "console/console.h"
 #include "console/wave_engine.h"
@@ -89,7 +91,14 @@ std::string PromptFile(const std::string& name) {
 std::string CharSoundFile(uint8_t code) {
   if ((code >= 1 && code <= 11) || (code >= 13 && code <= 31)) return std::string();
   std::string path = speech.letterFolder + "_" + std::to_string(code) + ".wav";
-  if (plat::FileExists(path)) return path;
+  // Whether a character has its own file is asked of the disk once per letter folder.
+  if (speech.knownFolder != speech.letterFolder) {
+    speech.knownFolder = speech.letterFolder;
+    std::fill(std::begin(speech.characterFileKnown), std::end(speech.characterFileKnown), 0);
+  }
+  int8_t& known = speech.characterFileKnown[code];
+  if (known == 0) known = plat::FileExists(path) ? 1 : -1;
+  if (known > 0) return path;
   return speech.letterFolder + "_unknown.wav";
 }
 

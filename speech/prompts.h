@@ -25,6 +25,11 @@ struct SpeechState {
   int serverKind = 5;
   // The click: a WAVE header, 64 samples of noise in 128..187, then 192 samples of silence.
   uint8_t clickSound[kWavHeaderSize + kClickSamples] = {};
+  // Whether each character's sound file is in the letter folder (0 not looked for yet, 1 there,
+  // -1 missing), for the folder named in knownFolder: installed files do not come and go while
+  // the program runs, so each is looked for once rather than at every key and every mark read.
+  std::string knownFolder;
+  int8_t characterFileKnown[256] = {};
 };
 
 SpeechState& Speech();

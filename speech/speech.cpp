@@ -8,6 +8,7 @@
 #include "console/settings.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
+#include "console/config.h"
 #include "platform/report.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"

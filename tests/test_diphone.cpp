@@ -1,7 +1,9 @@
 // The diphone synthesizer: start-up and its failures, the segmenter and the break-up of missing
 // units, durations (cut, minimum, factors), character sounds and pauses, the output buffer and
-// its flushes, a key cutting speech, malformed databases; then the generated voice database and
-// a listen-free check that real words give sound of a plausible length.
+// its flushes, a key cutting speech, malformed databases, the quiet end of a shortened unit; then
+// the generated voice database, listen-free: real words give sound of a plausible length, the
+// units of a word run on at their joins, diphthongs stay whole, stressed syllables are longer and
+// the shipped speed levels are ordered.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -17,8 +19,10 @@
 #include "console/wave_engine.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
+#include "speech/speech.h"
 #include "speech/translator.h"
 #include "tests/fixture.h"
+#include "tools/voice_measures.h"
 #include "tests/wav_files.h"
 
 using testing_support::HeadlessTest;
@@ -522,6 +526,138 @@ TEST_F(GeneratedVoiceTest, WordsOfAKnownTextSoundForAPlausibleTimePerSyllable) {
     EXPECT_GT(w.size(), 800u) << word;  // at least about 70 ms
     EXPECT_GT(rms, 5.0) << word;
   }
+}
+
+// The shipped configuration with the folders of the test's data root, speech started at a level.
+class ShippedLevelsTest : public GeneratedVoiceTest {
+ protected:
+  void StartAtLevel(int level) {
+    std::ifstream shipped(std::filesystem::path(HEXAFALA_SOURCE_DIR) / "data/root/windows/Arauto.ini",
+                          std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(shipped), {}};
+    ASSERT_NE(text.find("[SINTETIZADOR]"), std::string::npos);
+    auto replace = [&](const std::string& from, const std::string& to) {
+      size_t at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      text.replace(at, from.size(), to);
+    };
+    replace("DIRLETRAS=C:\\winara\\som\\letras", "DIRLETRAS=C:\\letras");
+    replace("DIRDIFONES=C:\\winara\\som\\difones", "DIRDIFONES=C:\\voz");
+    std::ofstream(root_ / "windows" / "Arauto.ini", std::ios::binary | std::ios::trunc) << text;
+    spc::InitSpeech();
+    spc::StartSpeech(level, "");
+    ASSERT_EQ(spc::SpeechSetup().speedLevel, level);
+  }
+};
+
+TEST_F(ShippedLevelsTest, UnitsOfAWordRunOnAtTheirJoinsAndDiphthongsStayWhole) {
+  StartAtLevel(3);
+  // Ordinary words: apart from the closure of a voiceless stop (p, t, k) or of a tapped r,
+  // silent in speech too, the sounds of a word follow each other without a gap.
+  const std::vector<std::string> words = {
+      "casa",      "cidade",   "janela",  "menino",   "caminho",  "grandioso", "aberto",
+      "palavra",   "sabedoria", "governo", "maleabilidade", "felicidade", "movimento",
+      "nascimento", "humildade", "verdadeiro", "lembrar", "semelhante", "olhar", "mulher"};
+  voice_measures::Run run = voice_measures::Speak(voice_measures::Phonetics(words));
+  size_t joins = 0, gaps = 0;
+  std::string where;
+  for (size_t i : voice_measures::Joins(run)) {
+    const std::string& next = run.sounds[i].name;
+    bool closure = voice_measures::StartsWithClosure(next) ||
+                   (next.rfind("$R", 0) == 0 && next.rfind("$RR", 0) != 0);
+    ++joins;
+    if (!closure && voice_measures::GapAt(run, run.sounds[i].start) >= voice_measures::kGapSamples) {
+      ++gaps;
+      where += " " + run.sounds[i - 1].name + "+" + next;
+    }
+  }
+  EXPECT_GT(joins, 40u);
+  // A few weak onsets (l, v) still begin below the 8-bit silence line; units rendered on their
+  // own broke at three joins out of four.
+  EXPECT_LE(gaps, joins / 8) << gaps << " of " << joins << " joins with a gap:" << where;
+
+  // Diphthongs: the unit that carries on the vowel of the syllable before it starts about as
+  // loud as that syllable ends: no gap, and no dip near the 30 dB of a break.
+  const std::vector<std::string> diphthongs = {"m\xE3o", "p\xE3o", "p\xF5""e", "le\xF5""es",
+                                               "pai",     "mais",    "lei",    "feito",
+                                               "sou",     "pouco",   "fui",    "muito"};
+  voice_measures::Run d = voice_measures::Speak(voice_measures::Phonetics(diphthongs));
+  size_t vowelJoins = 0;
+  for (size_t i : voice_measures::Joins(d)) {
+    if (!voice_measures::StartsWithVowel(d.sounds[i].name)) continue;
+    ++vowelJoins;
+    EXPECT_LT(voice_measures::DipAt(d, d.sounds[i].start), 20.0)
+        << d.sounds[i - 1].name << " + " << d.sounds[i].name;
+    EXPECT_LT(voice_measures::GapAt(d, d.sounds[i].start), voice_measures::kGapSamples)
+        << d.sounds[i - 1].name << " + " << d.sounds[i].name;
+  }
+  EXPECT_GE(vowelJoins, 8u);
+}
+
+TEST_F(ShippedLevelsTest, LevelsAreOrderedStressIsLongerAndShorteningFadesOut) {
+  const std::vector<std::string> text = {
+      "O Criativo traz um come\xE7o grandioso e um caminho aberto",
+      "a persever\xE2ncia traz proveito ao homem nobre que age sem descanso",
+      "s\xE3o seis linhas firmes que mostram a for\xE7""a da luz"};
+  const std::vector<std::string> stressWords = {"papa", "mama", "nana", "tata", "dada", "lala",
+                                                "vava", "fafa", "gaga", "zaza", "caca", "baba"};
+  std::vector<double> seconds;
+  for (int level = 1; level <= 5; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    StartAtLevel(level);
+    if (HasFatalFailure()) return;
+    voice_measures::Run run = voice_measures::Speak(voice_measures::Phonetics(text));
+    seconds.push_back(static_cast<double>(run.audio.size()) / spc::kSynthRate);
+    // A stressed syllable lasts longer than the same syllable unstressed.
+    EXPECT_GE(voice_measures::StressRatio(stressWords), 1.15);
+    // Units cut short end where they are quiet or fade out: hard cuts stay rare.
+    double speech = 0;
+    for (const auto& s : run.sounds) speech += static_cast<double>(s.length) / spc::kSynthRate;
+    EXPECT_LT(static_cast<double>(voice_measures::HardCuts(run)) / speech, 0.3);
+    if (level > 1) {
+      EXPECT_LT(seconds[level - 1], seconds[level - 2] * 0.97);
+    }
+  }
+  EXPECT_LE(seconds[4], seconds[0] * 0.6);
+}
+
+TEST_F(DiphoneTest, AShortenedUnitEndsWhereItIsQuietOrFadesOut) {
+  // $KA: a loud tone with a quiet stretch in its middle; $PA: a tone throughout.
+  std::vector<uint8_t> ka, pa;
+  for (int i = 0; i < 1000; ++i) {
+    int wave = static_cast<int>(std::lround(80 * std::sin(i * 2 * M_PI / 50)));
+    ka.push_back(static_cast<uint8_t>(128 + (i >= 500 && i < 560 ? 0 : wave)));
+    pa.push_back(static_cast<uint8_t>(128 + wave));
+  }
+  Load({{"$KA", ka}, {"$PA", pa}});
+  Synth().cut = 420;  // 580 samples kept: just past the quiet stretch
+  ASSERT_TRUE(spc::FetchDiphone("$KA", 1, 1.0));
+  spc::Flush();
+  std::vector<uint8_t> out = Output();
+  EXPECT_GE(out.size(), 530u);
+  EXPECT_LE(out.size(), 560u);  // ends inside the quiet stretch
+  EXPECT_NEAR(out.back(), 128, 2);
+
+  flushes_.clear();
+  ASSERT_TRUE(spc::FetchDiphone("$PA", 1, 1.0));
+  spc::Flush();
+  out = Output();
+  EXPECT_LE(out.size(), 580u);
+  EXPECT_GE(out.size(), 530u);  // back to a rising crossing, one period at most
+  // The last 2.5 ms are faded almost to silence; the middle is untouched.
+  for (size_t i = out.size() - 28; i < out.size(); ++i) EXPECT_NEAR(out[i], 128, 22) << i;
+  EXPECT_GT(*std::max_element(out.begin(), out.begin() + 400), 200);
+
+  // Before a diphthong (factor 0.6) the unit ends at the rising crossing without a fade.
+  flushes_.clear();
+  Synth().cut = 0;
+  ASSERT_TRUE(spc::FetchDiphone("$PA", 2, 0.6));
+  spc::Flush();
+  out = Output();
+  ASSERT_GE(out.size(), 551u);
+  EXPECT_LE(out.size(), 600u);
+  EXPECT_EQ(out.size() % 50, 0u);  // the tone's rising crossings lie every 50 samples
+  EXPECT_GT(*std::max_element(out.end() - 50, out.end()), 200);
 }
 
 }  // namespace

@@ -1,21 +1,28 @@
-// arauto-fala: speaks a text with the built-in voice exactly as the program reads text, with the
-// same configuration and voice data.
+// arauto-fala: speaks a text with the built-in voice as the program reads texts to the user, with
+// the same configuration and voice data.
 //
-//   arauto-fala [--speed=1..5] [--phonetic] [--trace] [--wav=FILE] [--server=KIND]
-//               [--phonemes] [--pho] [--file=FILE | TEXT...]
+//   arauto-fala [--speed=1..5] [--say-marks] [--phonetic] [--trace] [--wav=FILE]
+//               [--server=KIND] [--phonemes] [--pho] [--file=FILE | TEXT...]
 //
 // Text is UTF-8 (on the command line and in the file) and is read in Windows-1252 inside; a file
-// is spoken line by line. --phonetic prints the phonetic string of each line and speaks nothing.
+// is spoken line by line. By default each line goes the way of the explanations (the hexagram
+// texts read aloud): cut at "," "." ":" ";" into pieces, each piece spoken and followed by its
+// pause, the marks themselves not said. --say-marks hands each line whole to the plain text
+// reader instead (the way of short messages and of the line editor's reading), which says every
+// punctuation mark by its name and makes the speed level's pauses after them.
+// --phonetic prints the phonetic string of each line and speaks nothing.
 // --trace prints one line for every sound used, in order: "file <name>" (a prompt, number word
 // or character file), "unit <name> found|broken|noise|silent" (a unit of the synthesizer),
 // "pause <samples>" (at 11025 samples per second). --wav=FILE writes all the audio, pauses
-// included, to one WAVE file (8-bit mono, 11025 per second) instead of playing it.
+// included, to one WAVE file (8-bit mono, 11025 per second) instead of playing it; the file is
+// written as the audio is made, sentence by sentence, so a long text never sits in memory.
 // --server=KIND speaks through a speech server (3: the Portuguese text-to-speech server over
 // MBROLA) instead of the built-in voice. --phonemes prints the text-to-speech server's phoneme
 // lines (the stressed one marked ">") and --pho the lines it writes to MBROLA; both speak nothing.
 //
 // Exit codes: 0 spoken; 1 the voice or the audio output cannot start, or a file cannot be read or
 // written; 2 wrong arguments.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +33,15 @@
 
 #include "console/console.h"
 #include "console/magnifier.h"
+#include "app/explanations.h"
 #include "console/wave_engine.h"
+#include "console/config.h"
+#include "editor/runtime.h"
 #include "engines/server.h"
+#include "engines/tts_driver.h"
 #include "platform/files.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
 #include "platform/user_files.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
@@ -39,14 +52,15 @@
 namespace {
 
 const char* const kUsage =
-    "usage: arauto-fala [--speed=1..5] [--phonetic] [--trace] [--wav=FILE] [--server=KIND] "
-    "[--phonemes] [--pho] [--file=FILE | TEXT...]\n";
+    "usage: arauto-fala [--speed=1..5] [--say-marks] [--phonetic] [--trace] [--wav=FILE] "
+    "[--server=KIND] [--phonemes] [--pho] [--file=FILE | TEXT...]\n";
 
 constexpr uint32_t kOutputRate = 11025;
 
 struct Arguments {
   int speed = 0;  // 0: the configured speed
   bool phonetic = false;
+  bool sayMarks = false;
   bool trace = false;
   int server = -1;  // -1: the built-in voice
   bool phonemes = false, pho = false;
@@ -73,6 +87,8 @@ bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error) {
         return false;
       }
       a.speed = v[0] - '0';
+    } else if (arg == "--say-marks") {
+      a.sayMarks = true;
     } else if (arg == "--phonetic") {
       a.phonetic = true;
     } else if (arg == "--trace") {
@@ -169,29 +185,95 @@ void AppendBlock(const plat::headless::PlayedBlock& b, std::vector<uint8_t>& out
   }
 }
 
-// Every block played, placed at the time it started; silence wherever nothing sounded, up to
-// the end of the run.
-std::vector<uint8_t> CollectAudio() {
-  std::vector<uint8_t> out;
-  for (const auto& b : plat::headless::PlayedBlocks()) {
-    uint64_t at = b.startUs * kOutputRate / 1000000;
-    if (at > out.size()) out.resize(at, 128);
-    AppendBlock(b, out);
+// The WAVE file, written as the audio is made: every block played is placed at the time it
+// started, with silence wherever nothing sounded, and the header is completed at the end.
+class WaveWriter {
+ public:
+  ~WaveWriter() {
+    if (out_) std::fclose(out_);
   }
-  uint64_t end = plat::headless::NowMicros() * kOutputRate / 1000000;
-  if (end > out.size()) out.resize(end, 128);
-  return out;
-}
+  bool Open(const std::string& path) {
+    // Never through a symbolic link planted at the name.
+    out_ = plat::CreateForWriting(path);
+    if (!out_) return false;
+    // Large writes: a few system calls for minutes of audio.
+    buffer_.resize(1 << 18);
+    std::setvbuf(out_, buffer_.data(), _IOFBF, buffer_.size());
+    uint8_t header[spc::kWavHeaderSize] = {};
+    Write(header, sizeof header);
+    return ok_;
+  }
+  bool IsOpen() const { return out_ != nullptr; }
 
-bool WriteWave(const std::string& path, const std::vector<uint8_t>& samples) {
-  uint8_t header[spc::kWavHeaderSize];
-  spc::BuildWavHeader(header, static_cast<uint32_t>(samples.size()), kOutputRate, 8, 1);
-  // Never through a symbolic link planted at the name.
-  std::FILE* out = plat::CreateForWriting(path);
-  if (!out) return false;
-  bool ok = std::fwrite(header, 1, sizeof header, out) == sizeof header &&
-            std::fwrite(samples.data(), 1, samples.size(), out) == samples.size();
-  return std::fclose(out) == 0 && ok;
+  // Writes out the blocks played so far and forgets them. Only called when nothing is queued.
+  void Drain() {
+    if (!out_) return;
+    for (const auto& b : plat::headless::PlayedBlocks()) {
+      PadTo(b.startUs * kOutputRate / 1000000);
+      const plat::WaveFormat& f = b.format;
+      if (f.bits == 8 && f.channels == 1 && f.rate == kOutputRate) {
+        // The synthesizer's and the recorded prompts' own format: the bytes as they are.
+        size_t played = b.reset ? b.playedBytes : b.data.size();
+        Put(b.data.data(), std::min(played, b.data.size()));
+        continue;
+      }
+      chunk_.clear();
+      AppendBlock(b, chunk_);
+      Put(chunk_.data(), chunk_.size());
+    }
+    plat::headless::ClearRecords();
+  }
+
+  // Silence up to the end of the run, then the header.
+  bool Finish() {
+    Drain();
+    PadTo(plat::headless::NowMicros() * kOutputRate / 1000000);
+    uint8_t header[spc::kWavHeaderSize];
+    spc::BuildWavHeader(header, static_cast<uint32_t>(written_), kOutputRate, 8, 1);
+    if (std::fseek(out_, 0, SEEK_SET) != 0) ok_ = false;
+    Write(header, sizeof header);
+    if (std::fclose(out_) != 0) ok_ = false;
+    out_ = nullptr;
+    return ok_;
+  }
+
+ private:
+  void Write(const uint8_t* p, size_t n) {
+    if (std::fwrite(p, 1, n, out_) != n) ok_ = false;
+  }
+  void Put(const uint8_t* p, size_t n) {
+    Write(p, n);
+    written_ += n;
+  }
+  void PadTo(uint64_t at) {
+    static const std::vector<uint8_t> silence(4096, 128);
+    while (written_ < at) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(at - written_, silence.size()));
+      Put(silence.data(), n);
+    }
+  }
+
+  std::vector<char> buffer_;
+  std::FILE* out_ = nullptr;
+  bool ok_ = true;
+  uint64_t written_ = 0;
+  std::vector<uint8_t> chunk_;
+};
+
+// The sentences of a line, each with the blank that follows it: the explanations' way of
+// speaking treats every mark on its own, so a line spoken sentence by sentence sounds the same
+// as the line spoken whole, and the audio can be written out in between.
+std::vector<std::string> Sentences(const std::string& line) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '.' && (i + 1 == line.size() || line[i + 1] == ' ')) {
+      out.push_back(line.substr(from, i + 1 - from));
+      from = i + 1;
+    }
+  }
+  if (from < line.size()) out.push_back(line.substr(from));
+  return out;
 }
 
 // --phonemes and --pho: the text-to-speech server's lines for each line of text.
@@ -211,14 +293,31 @@ int PrintTtsLines(const Arguments& a, const std::vector<std::string>& lines) {
   return code;
 }
 
+// What the synthesizer's start would answer, found by looking at its folders and files only:
+// 0 all there, 1 a folder or a database file missing, 2 the rules or the exceptions missing.
+// `folder` gets the diphone folder.
+int VoiceFilesMissing(std::string& folder) {
+  std::string letters = con::ReadConfigDirect("TRADUTOR", "dirLetras", "", 80);
+  folder = con::ReadConfigDirect("TRADUTOR", "DIRDIFONES", "c:\\winara\\som\\difones", 80);
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  const std::string base = folder + spc::DiphoneSynth().databaseName;
+  if (letters.empty() || !plat::FolderExists(letters) || !plat::FolderExists(folder) ||
+      !plat::FileExists(base + ".IND") || !plat::FileExists(base + ".DIF")) {
+    return 1;
+  }
+  if (!plat::FileExists(folder + "regras.rgr") || !plat::FileExists(folder + "portug.exc")) {
+    return 2;
+  }
+  return 0;
+}
+
 int Run(const Arguments& a, const std::vector<std::string>& lines) {
   ed::InitRuntime();
 
-  // The voice is tried on its own first, so that a voice that cannot start is reported here
-  // rather than in a console window.
-  int r = spc::StartDiphoneSynth();
-  std::string folder = spc::DiphoneSynth().diphoneFolder;
-  spc::CloseDiphoneSynth();
+  // The voice's files are looked for first, so that a voice that cannot start is reported here
+  // rather than in a console window (the speech start-up then loads them once).
+  std::string folder;
+  int r = VoiceFilesMissing(folder);
   if (r != 0) {
     std::fprintf(stderr,
                  "arauto-fala: the voice cannot start (error %d): voice database %s%s%s\n", r,
@@ -253,12 +352,30 @@ int Run(const Arguments& a, const std::vector<std::string>& lines) {
       std::printf("%s\n", plat::Cp1252ToUtf8(spc::FormatSynthEvent(e)).c_str());
     };
   }
-  for (const std::string& line : lines) spc::SpeakText(line);
+  WaveWriter wave;
+  if (!a.wav.empty() && !wave.Open(a.wav)) {
+    spc::EndSpeech();
+    std::fprintf(stderr, "arauto-fala: cannot write %s\n", a.wav.c_str());
+    return 1;
+  }
+  for (const std::string& line : lines) {
+    if (a.sayMarks) {
+      spc::SpeakText(line);
+      spc::WaitSpeech();
+      wave.Drain();
+      continue;
+    }
+    for (const std::string& sentence : Sentences(line)) {
+      app::SpeakWithPauses(sentence);
+      spc::WaitSpeech();
+      wave.Drain();
+    }
+  }
   spc::EndSpeech();
   spc::DiphoneSynth().trace = nullptr;
   std::fflush(stdout);
 
-  if (!a.wav.empty() && !WriteWave(a.wav, CollectAudio())) {
+  if (wave.IsOpen() && !wave.Finish()) {
     std::fprintf(stderr, "arauto-fala: cannot write %s\n", a.wav.c_str());
     return 1;
   }

@@ -8,8 +8,11 @@
 // FILE lists the unit names, one per line (the first word of the line; "#" starts a comment), as
 // the synthesizer asks for them: "$" followed by the symbols of data/voice/ALFABETO.txt upper-cased,
 // with "CIRC" for a closed vowel and "TIL" for a nasal one ($KA, $NHACIRC, $PAWTIL, $NN). Each name
-// is turned into espeak-ng phonemes, spoken on one flat pitch, trimmed of its silence, resampled
-// from espeak-ng's 22050 to 11025 samples per second and written as 8-bit unsigned samples into
+// is turned into espeak-ng phonemes and spoken on one flat pitch inside a carrier word ("ta" +
+// unit + "ta"); the unit is cut out of it where its sounds begin and end (espeak-ng's phoneme
+// events), at rising zero crossings, so that units joined in a word run on as speech does. The
+// samples are resampled from espeak-ng's 22050 to 11025 per second and written as 8-bit unsigned
+// samples into
 // FOLDER/NAME.DIF, with the index FOLDER/NAME.IND: 15-byte records sorted by name (length, 8
 // name bytes, sample count, offset; little-endian), at most 2001. The output depends only on the
 // list and the espeak-ng data, never on the order of the list or the time.
@@ -165,13 +168,26 @@ std::string UnitPhonemes(const std::string& name) {
 // ---------------------------------------------------------------------------------------------
 // Rendering
 
-std::vector<short> rendered;
+struct PhonemeMark {
+  std::string name;
+  long sample = 0;  // where the phoneme starts, at espeak-ng's rate
+};
 
-int Collect(short* wav, int count, espeak_EVENT*) {
+std::vector<short> rendered;
+std::vector<PhonemeMark> marks;
+
+int Collect(short* wav, int count, espeak_EVENT* events) {
   if (wav && count > 0) rendered.insert(rendered.end(), wav, wav + count);
+  for (espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
+    if (e->type != espeakEVENT_PHONEME) continue;
+    char name[9] = {};
+    std::memcpy(name, e->id.string, 8);
+    // Pauses ("_", "_:") are not sounds of the word.
+    if (name[0] == '_' || name[0] == 0) continue;
+    marks.push_back({name, static_cast<long>(e->sample)});
+  }
   return 0;
 }
-
 // A half-band low-pass filter for taking every second sample (windowed sinc, cut-off at a
 // quarter of the input rate).
 std::vector<double> HalfBandTaps() {
@@ -210,26 +226,107 @@ std::vector<double> Downsample(const std::vector<short>& in, int inRate) {
   return out;
 }
 
-// Cuts leading and trailing silence, keeping a short stretch before the sound (the closure of a
-// plosive) and fading both ends so that joined units do not click.
-std::vector<double> Trim(const std::vector<double>& s) {
-  const double threshold = 150;  // of 32767
-  size_t first = 0, last = s.size();
-  while (first < s.size() && std::fabs(s[first]) < threshold) ++first;
-  while (last > first && std::fabs(s[last - 1]) < threshold) --last;
-  if (first >= last) return {};
-  const size_t lead = kOutRate / 100;   // 10 ms
-  const size_t tail = kOutRate / 200;   // 5 ms
-  first = first > lead ? first - lead : 0;
-  last = std::min(s.size(), last + tail);
-  std::vector<double> out(s.begin() + static_cast<long>(first), s.begin() + static_cast<long>(last));
-  const size_t fade = std::min<size_t>(kOutRate / 500, out.size() / 2);  // 2 ms
-  for (size_t i = 0; i < fade; ++i) {
-    double g = static_cast<double>(i) / static_cast<double>(fade);
-    out[i] *= g;
-    out[out.size() - 1 - i] *= g;
+// The unit is cut out of a carrier word, so that its edges are those of running speech: it
+// starts where its first sound starts after the carrier's "ta" (with the silent closure of a
+// stop, which espeak-ng places before the stop's own mark), and ends where the carrier's closing
+// syllable starts ("sa", or "ta" after a hissing sound), without that syllable's closure. A
+// vowel-and-glide unit, which follows a syllable that already holds the first part of its vowel,
+// starts a third of the way into that vowel. Both cuts are moved to the nearest rising zero
+// crossing, so that one unit's last sample and the next unit's first meet at the silence line
+// going the same way.
+struct Carrier {
+  std::string text;  // espeak-ng phoneme input
+  size_t before = 0; // carrier sounds before the unit
+  size_t after = 2;  // carrier sounds after it
+  bool glideUnit = false;
+  std::string closing;  // the closing syllable
+};
+
+// The closing syllables to try, best first: "sa" ends a vowel cleanly; after a hissing sound,
+// or where espeak-ng merges the two (l before s, t before s), the next one is taken.
+std::vector<const char*> ClosingsFor(const std::string& name) {
+  char last = name.empty() ? 0 : name.back();
+  bool hissing = last == 'S' || last == 'Z' || last == 'X' || last == 'J' || last == 'F' ||
+                 last == 'V';
+  if (hissing) return {"ta", "pa"};
+  return {"sa", "ta", "pa"};
+}
+
+bool IsVowelSymbol(char c) { return c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U'; }
+
+Carrier CarrierFor(const std::string& name, const std::string& phonemes, const char* closing) {
+  Carrier c;
+  const std::string body = name.substr(1);
+  bool vowelFirst = !body.empty() && IsVowelSymbol(body[0]);
+  c.glideUnit = vowelFirst && body.size() >= 2 && (body[1] == 'W' || body[1] == 'Y');
+  bool stressed = phonemes.find('\'') != std::string::npos;
+  // A vowel-first unit follows a consonant (as after the syllable it continues); any other unit
+  // follows a vowel. The carrier takes the stress when the unit has no vowel of its own.
+  std::string head = vowelFirst ? "t" : (stressed ? "ta" : "t'a");
+  c.before = vowelFirst ? 1 : 2;
+  c.closing = closing;
+  c.text = "[[" + head + phonemes + closing + "]]";
+  return c;
+}
+
+size_t RisingZeroNear(const std::vector<double>& s, size_t at, size_t reach) {
+  size_t best = at;
+  size_t bestDistance = reach + 1;
+  size_t lo = at > reach ? at - reach : 1;
+  size_t hi = std::min(s.size() - 1, at + reach);
+  for (size_t i = std::max<size_t>(lo, 1); i <= hi; ++i) {
+    if (s[i - 1] < 0 && s[i] >= 0) {
+      size_t d = i > at ? i - at : at - i;
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = i;
+      }
+    }
   }
-  return out;
+  return best;
+}
+
+// The unit's samples at the output rate, or nothing when the carrier did not come out as
+// expected.
+std::vector<double> CutFromCarrier(const std::vector<double>& s, int inRate, const Carrier& c) {
+  if (marks.size() < c.before + c.after + 1) return {};
+  // The closing syllable must have come out as written, after the unit's own sounds.
+  const PhonemeMark& closingMark = marks[marks.size() - c.after];
+  if (closingMark.name != c.closing.substr(0, 1) ||
+      closingMark.sample <= marks[marks.size() - c.after - 1].sample) {
+    return {};
+  }
+  const double scale = static_cast<double>(kOutRate) / inRate;
+  auto at = [&](size_t k) {
+    return static_cast<size_t>(std::lround(static_cast<double>(marks[k].sample) * scale));
+  };
+  size_t first = at(c.before);
+  size_t next = c.before + 1 < marks.size() ? at(c.before + 1) : s.size();
+  size_t end = at(marks.size() - c.after);
+  if (c.glideUnit) first += (next - first) / 3;
+  if (first >= s.size() || end > s.size() || first + 40 >= end) return {};
+  // Back over the silence just before a mark: a closure belongs to the stop after it.
+  const double silent = 250;  // of 32767
+  const size_t window = kOutRate / 400;  // 2.5 ms
+  auto quietBefore = [&](size_t at) {
+    size_t from = at > window ? at - window : 0;
+    for (size_t i = from; i < at; ++i) {
+      if (std::fabs(s[i]) >= silent) return false;
+    }
+    return at > 0;
+  };
+  auto backOverSilence = [&](size_t at, size_t limit) {
+    while (at > limit && quietBefore(at)) at = at > window ? at - window : 0;
+    return at;
+  };
+  if (!c.glideUnit) first = backOverSilence(first, first > kOutRate / 10 ? first - kOutRate / 10 : 0);
+  end = backOverSilence(end, first + 40);
+  const size_t reach = kOutRate / 200;  // 5 ms: at least half a voice period
+  first = RisingZeroNear(s, first, reach);
+  end = RisingZeroNear(s, end, reach);
+  if (first >= end) return {};
+  return std::vector<double>(s.begin() + static_cast<long>(first),
+                             s.begin() + static_cast<long>(end));
 }
 
 void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
@@ -302,7 +399,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  int inRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+  int inRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
+                                 espeakINITIALIZE_PHONEME_EVENTS);
   if (inRate <= 0) {
     std::cerr << "voice_render: espeak-ng cannot start\n";
     return 1;
@@ -327,14 +425,21 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    std::string text = "[[" + phonemes + "]]";
-    rendered.clear();
-    espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
-                 espeakCHARS_UTF8 | espeakPHONEMES, nullptr, nullptr);
-    espeak_Synchronize();
-    std::vector<double> samples = Trim(Downsample(rendered, inRate));
+    std::vector<double> samples;
+    std::string text;
+    for (const char* closing : ClosingsFor(name)) {
+      Carrier carrier = CarrierFor(name, phonemes, closing);
+      text = carrier.text;
+      rendered.clear();
+      marks.clear();
+      espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
+                   espeakCHARS_UTF8 | espeakPHONEMES, nullptr, nullptr);
+      espeak_Synchronize();
+      samples = CutFromCarrier(Downsample(rendered, inRate), inRate, carrier);
+      if (!samples.empty()) break;
+    }
     if (samples.empty()) {
-      std::cerr << "voice_render: " << name << " (" << text << ") came out silent; left out\n";
+      std::cerr << "voice_render: " << name << " (" << text << ") did not come out of its carrier word; left out\n";
       ++failures;
       continue;
     }

@@ -23,8 +23,9 @@ ph=$("$exe" --phonetic "casa, 12")
 [[ "$ph" == \[*\]\[\ /_,\]\[\ /_1\]\[\ /_2\] ]] || fail "phonetic string: $ph"
 
 # The trace and the sound of a known text: a word run, a comma with its pause, number words.
+# --say-marks: the plain text reader, which says the marks and makes the level's pauses.
 text="A casa amarela fica na rua das flores, 123."
-"$exe" --trace --wav="$work/a.wav" "$text" > "$work/trace.txt"
+"$exe" --say-marks --trace --wav="$work/a.wav" "$text" > "$work/trace.txt"
 grep -q '^unit \$[A-Z]* found$' "$work/trace.txt" || fail "no unit found"
 grep -q '^unit .* silent$' "$work/trace.txt" && fail "a silent unit"
 for line in "file _44" "pause 1653" "file _cento" "file _e" "file _vinte" "file _tres" "file _46"; do
@@ -46,6 +47,23 @@ loud=$(od -An -tu1 -v -j44 "$work/a.wav" | tr -s ' ' '\n' |
        awk '$1 != "" && ($1 > 144 || $1 < 112) {n++} END {print n+0}')
 [ "$loud" -gt $((samples / 20)) ] || fail "mostly silent: $loud of $samples samples"
 echo "arauto-fala: $ms ms, $loud of $samples samples audible"
+
+# The header written at the end gives the length of what was streamed out.
+data=$(od -An -tu4 -j40 -N4 "$work/a.wav" | tr -d ' ')
+[ "$data" = "$samples" ] || fail "header says $data samples, the file holds $samples"
+
+# Without --say-marks: the explanations' way, the comma and the full stop not said but paused
+# (half a second of silence after "flores"), the number said the same way.
+"$exe" --trace --wav="$work/b.wav" "$text" > "$work/trace-b.txt"
+grep -qx "file _44" "$work/trace-b.txt" && fail "the comma is said"
+grep -qx "file _46" "$work/trace-b.txt" && fail "the full stop is said"
+grep -qx "file _cento" "$work/trace-b.txt" || fail "the number is not said"
+pauses=$(od -An -tu1 -v -j44 "$work/b.wav" | tr -s ' ' '\n' |
+         awk -v long=$((11025 * 45 / 100)) '$1 != "" {
+               if ($1 >= 126 && $1 <= 130) run++; else { if (run > long) n++; run = 0 } }
+             END {if (run > long) n++; print n + 0}')
+[ "$pauses" -ge 2 ] || fail "$pauses silences of half a second: the comma and the full stop make two"
+echo "arauto-fala: the explanations' way pauses at the comma and the full stop"
 
 # The Portuguese text-to-speech server over MBROLA, when the engine and its br4 voice are there.
 if command -v mbrola >/dev/null && [ -e /usr/share/mbrola/br4/br4 ]; then

@@ -1,0 +1,202 @@
+// Listen-free measures of the built-in voice, taken on the synthesizer's own output: where the
+// units of a word join, how they join, and how long stressed and unstressed syllables last.
+// Used by the voice's tests and by tools/voice_measure.
+//
+// A run speaks phonetic strings with the synthesizer's output hook and trace set, and keeps the
+// samples together with the place of every sound in them.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "speech/diphone.h"
+#include "speech/translator.h"
+
+namespace voice_measures {
+
+constexpr size_t kGapSamples = 55;    // 5 ms: a silent gap at a join at least this long counts
+constexpr size_t kLevelWindow = 55;   // 5 ms windows for the level around a join
+constexpr size_t kEdgeWindow = 28;    // 2.5 ms at the very edge of a unit
+constexpr int kSilentStep = 2;        // samples this close to 128 are silent
+
+struct Sound {
+  std::string name;  // unit name ("$KA") or character file ("_44")
+  size_t start = 0;
+  size_t length = 0;
+  bool afterPause = true;  // the first sound of a word, or after a pause
+};
+
+struct Run {
+  std::vector<uint8_t> audio;
+  std::vector<Sound> sounds;
+};
+
+// Speaks phonetic strings one after the other (each one as SpeakPhonetic does) and records them.
+// The synthesizer must be started (or its database loaded); its trace and output hook are set
+// for the run and cleared afterwards.
+inline Run Speak(const std::vector<std::string>& phonetics) {
+  Run run;
+  spc::DiphoneState& synth = spc::DiphoneSynth();
+  size_t pos = 0;
+  bool afterPause = true;
+  synth.output = [&](const uint8_t* p, size_t n) { run.audio.insert(run.audio.end(), p, p + n); };
+  synth.trace = [&](const spc::SynthEvent& e) {
+    if (e.kind == spc::SynthEvent::Kind::Pause) {
+      pos += e.samples;
+      afterPause = true;
+      return;
+    }
+    if (e.outcome == spc::UnitOutcome::Broken || e.outcome == spc::UnitOutcome::Silent) return;
+    run.sounds.push_back({e.name, pos, e.samples, afterPause});
+    pos += e.samples;
+    afterPause = false;
+  };
+  for (const std::string& p : phonetics) {
+    afterPause = true;
+    spc::SpeakPhonetic(p, 0);
+  }
+  synth.output = nullptr;
+  synth.trace = nullptr;
+  return run;
+}
+
+inline std::vector<std::string> Phonetics(const std::vector<std::string>& texts) {
+  std::vector<std::string> out;
+  for (const std::string& t : texts) out.push_back(spc::TranslateToPhonetic(t));
+  return out;
+}
+
+inline double Rms(const std::vector<uint8_t>& a, size_t from, size_t to) {
+  from = std::min(from, a.size());
+  to = std::min(to, a.size());
+  if (to <= from) return 0;
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += (a[i] - 128.0) * (a[i] - 128.0);
+  return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+// The joins between two sounds of one word: the index of the second sound.
+inline std::vector<size_t> Joins(const Run& run) {
+  std::vector<size_t> out;
+  for (size_t i = 1; i < run.sounds.size(); ++i) {
+    if (!run.sounds[i].afterPause && run.sounds[i].start > 0) out.push_back(i);
+  }
+  return out;
+}
+
+// The silent stretch around a join, in samples (0 when either side of it sounds).
+inline size_t GapAt(const Run& run, size_t at) {
+  auto silent = [&](size_t i) { return std::abs(run.audio[i] - 128) <= kSilentStep; };
+  if (at == 0 || at >= run.audio.size()) return 0;
+  size_t left = at, right = at;
+  while (left > 0 && silent(left - 1)) --left;
+  while (right < run.audio.size() && silent(right)) ++right;
+  return right - left;
+}
+
+// A voiceless stop starts with its closure, a silence of its own.
+inline bool StartsWithClosure(const std::string& unit) {
+  return unit.rfind("$P", 0) == 0 || unit.rfind("$T", 0) == 0 || unit.rfind("$K", 0) == 0 ||
+         unit.rfind("$C", 0) == 0 || unit.rfind("$Q", 0) == 0;
+}
+
+inline bool StartsWithVowel(const std::string& unit) {
+  return unit.size() > 1 && unit[0] == '$' && std::string("AEIOU").find(unit[1]) != std::string::npos;
+}
+
+// How far the level falls at a join, in dB: the quietest 5 ms window within 10 ms of the join
+// against the lower of the levels 10 to 30 ms before and after it.
+inline double DipAt(const Run& run, size_t at) {
+  const std::vector<uint8_t>& a = run.audio;
+  if (at < 330 || at + 330 > a.size()) return 0;
+  double before = Rms(a, at - 330, at - 110), after = Rms(a, at + 110, at + 330);
+  double reference = std::min(before, after);
+  double quietest = reference;
+  for (size_t from = at - 110; from + kLevelWindow <= at + 110; from += 11) {
+    quietest = std::min(quietest, Rms(a, from, from + kLevelWindow));
+  }
+  if (reference <= 0.5) return 0;
+  return 20 * std::log10(reference / std::max(quietest, 0.05));
+}
+
+// A hard cut: a sound that ends loud (the last 2.5 ms above 20 steps) and is followed by
+// something at least 12 dB quieter.
+inline bool HardCutAt(const Run& run, size_t at) {
+  if (at < kEdgeWindow || at + kEdgeWindow > run.audio.size()) return false;
+  double end = Rms(run.audio, at - kEdgeWindow, at);
+  double next = Rms(run.audio, at, at + kEdgeWindow);
+  return end > 20 && next < end / 4;
+}
+
+struct JoinFigures {
+  size_t joins = 0;
+  size_t gaps = 0;             // joins with a silent gap of 5 ms or more
+  size_t closureGaps = 0;      // of those, before a voiceless stop (its closure)
+  size_t vowelJoins = 0;       // joins before a unit that starts with a vowel
+  size_t deepDips = 0;         // of those, with a dip deeper than 30 dB
+  double worstVowelDip = 0;    // dB
+};
+
+inline JoinFigures MeasureJoins(const Run& run) {
+  JoinFigures f;
+  for (size_t i : Joins(run)) {
+    const Sound& s = run.sounds[i];
+    ++f.joins;
+    if (GapAt(run, s.start) >= kGapSamples) {
+      ++f.gaps;
+      if (StartsWithClosure(s.name)) ++f.closureGaps;
+    }
+    if (StartsWithVowel(s.name)) {
+      ++f.vowelJoins;
+      double dip = DipAt(run, s.start);
+      f.worstVowelDip = std::max(f.worstVowelDip, dip);
+      if (dip > 30) ++f.deepDips;
+    }
+  }
+  return f;
+}
+
+// Hard cuts in a run: at the end of every sound (followed by a sound or by a pause).
+inline size_t HardCuts(const Run& run) {
+  size_t n = 0;
+  for (const Sound& s : run.sounds) {
+    if (s.length > kEdgeWindow && HardCutAt(run, s.start + s.length)) ++n;
+  }
+  return n;
+}
+
+// Syllables of a phonetic string: one per vowel symbol (glides w and y are not counted).
+inline size_t Syllables(const std::string& phonetic) {
+  size_t n = 0;
+  for (char c : phonetic) {
+    if (std::string("aeiouAEIOU").find(c) != std::string::npos) ++n;
+  }
+  return n;
+}
+
+// Stressed against unstressed syllable length, from words that hold the same syllable twice,
+// once stressed and once not ("pApa", "papA"): the first and the last sound of each word are
+// those two syllables.
+inline double StressRatio(const std::vector<std::string>& words) {
+  double stressed = 0, unstressed = 0;
+  for (const std::string& w : words) {
+    std::string phonetic = spc::TranslateToPhonetic(w);
+    Run run = Speak({phonetic});
+    if (run.sounds.size() < 2) continue;
+    // The stressed vowel is the first upper-case one; it lies in the first half or the second.
+    size_t upper = phonetic.find_first_of("AEIOU");
+    size_t firstVowel = phonetic.find_first_of("aeiouAEIOU");
+    bool firstStressed = upper == firstVowel;
+    double a = static_cast<double>(run.sounds.front().length);
+    double b = static_cast<double>(run.sounds.back().length);
+    stressed += firstStressed ? a : b;
+    unstressed += firstStressed ? b : a;
+  }
+  return unstressed > 0 ? stressed / unstressed : 0;
+}
+
+}  // namespace voice_measures
