@@ -39,16 +39,16 @@ std::vector<std::string> DescribeVoiceFailure(int result) {
     out.push_back("Falta a pasta de dados do programa: " + root +
                   " (outra pode ser indicada em HEXAFALA_DATA).");
   }
-  const std::string configFile = FindConfigFolder() + "\\Arauto.ini";
+  const std::string configFile = con::FindConfigFolder() + "\\Arauto.ini";
   const std::string shipped = plat::WindowsFolder() + "\\Arauto.ini";
   std::string looked = "procurado em " + Shown(configFile);
   if (Shown(configFile) != Shown(shipped)) looked += " e em " + Shown(shipped);
   if (!plat::FileExists(configFile) && !plat::FileExists(shipped))
     out.push_back("Falta o arquivo de configura\xE7\xE3o Arauto.ini (" + looked + ").");
 
-  const std::string letters = ReadConfigDirect("TRADUTOR", "dirLetras", "", 80);
+  const std::string letters = con::ReadConfigDirect("TRADUTOR", "dirLetras", "", 80);
   const std::string diphones =
-      ReadConfigDirect("TRADUTOR", "DIRDIFONES", "c:\\winara\\som\\difones", 80);
+      con::ReadConfigDirect("TRADUTOR", "DIRDIFONES", "c:\\winara\\som\\difones", 80);
   if (letters.empty()) {
     out.push_back("Falta a chave dirLetras da se\xE7\xE3o TRADUTOR no Arauto.ini (" + looked + ").");
   } else if (!plat::FolderExists(letters)) {

@@ -14,7 +14,7 @@
 #include "editor/line_editor.h"
 #include "platform/brlapi_display.h"
 #include "platform/shell.h"
-#include "speech/config.h"
+#include "console/config.h"
 #include "speech/diphone.h"
 #include "speech/speech.h"
 #include "speech/translator.h"
@@ -137,7 +137,7 @@ class BrailleDisplayTest : public HeadlessTest {
               "[HEXAFALA]\r\nDIRHEXAFALA=C:\\winara\\som\\hexafala\r\nTEXTOHEXAFALA=" +
                   (root_ / "textos").string() + "\r\nLEITOR=/bin/true\r\n[TRADUTOR]\r\n"
                   "DIRLETRAS=C:\\winara\\som\\letras\r\nDIRDIFONES=C:\\winara\\som\\difones\r\n");
-    spc::InitConfig();
+    con::InitConfig();
     spc::InitTranslator();
     spc::InitDiphoneSynth();
     spc::InitSpeech();

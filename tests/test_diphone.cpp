@@ -546,7 +546,7 @@ class ShippedLevelsTest : public GeneratedVoiceTest {
     std::ofstream(root_ / "windows" / "Arauto.ini", std::ios::binary | std::ios::trunc) << text;
     spc::InitSpeech();
     spc::StartSpeech(level, "");
-    ASSERT_EQ(spc::SpeechSetup().speedLevel, level);
+    ASSERT_EQ(spc::SpeechSettingsState().speedLevel, level);
   }
 };
 
@@ -631,16 +631,22 @@ TEST_F(DiphoneTest, AShortenedUnitEndsWhereItIsQuietOrFadesOut) {
   }
   Load({{"$KA", ka}, {"$PA", pa}});
   Synth().cut = 420;  // 580 samples kept: just past the quiet stretch
-  ASSERT_TRUE(spc::FetchDiphone("$KA", 1, 1.0));
-  spc::Flush();
+  {
+    spc::Utterance u;
+    ASSERT_TRUE(u.FetchDiphone("$KA", 1, 1.0));
+    u.Flush();
+  }
   std::vector<uint8_t> out = Output();
   EXPECT_GE(out.size(), 530u);
   EXPECT_LE(out.size(), 560u);  // ends inside the quiet stretch
   EXPECT_NEAR(out.back(), 128, 2);
 
   flushes_.clear();
-  ASSERT_TRUE(spc::FetchDiphone("$PA", 1, 1.0));
-  spc::Flush();
+  {
+    spc::Utterance u;
+    ASSERT_TRUE(u.FetchDiphone("$PA", 1, 1.0));
+    u.Flush();
+  }
   out = Output();
   EXPECT_LE(out.size(), 580u);
   EXPECT_GE(out.size(), 530u);  // back to a rising crossing, one period at most
@@ -651,8 +657,11 @@ TEST_F(DiphoneTest, AShortenedUnitEndsWhereItIsQuietOrFadesOut) {
   // Before a diphthong (factor 0.6) the unit ends at the rising crossing without a fade.
   flushes_.clear();
   Synth().cut = 0;
-  ASSERT_TRUE(spc::FetchDiphone("$PA", 2, 0.6));
-  spc::Flush();
+  {
+    spc::Utterance u;
+    ASSERT_TRUE(u.FetchDiphone("$PA", 2, 0.6));
+    u.Flush();
+  }
   out = Output();
   ASSERT_GE(out.size(), 551u);
   EXPECT_LE(out.size(), 600u);
