@@ -1,6 +1,7 @@
 // The open speech server and the calls that reach it (see server.h).
 #include "engines/server.h"
 
+#include "console/console.h"
 #include "engines/servers.h"
 
 namespace eng {
@@ -13,7 +14,11 @@ ServerSelection selection;
 
 ServerSelection& ServerState() { return selection; }
 
-void InitServerSelection() { selection = ServerSelection{}; }
+void InitServerSelection() {
+  selection = ServerSelection{};
+  ResetSpeechdServer();
+  ResetEspeakServer();
+}
 
 bool OpenSpeechServer(int voice, int rate, int pitch, int kind) {
   CloseSpeechServer();
@@ -25,6 +30,7 @@ bool OpenSpeechServer(int voice, int rate, int pitch, int kind) {
   const ServerOps& ops = ServerOpsFor(kind);
   if (!ops.open(voice, rate, pitch)) return false;
   selection.open = &ops;
+  while (ServerIsSpeaking(true)) con::Delay(50);
   return true;
 }
 
@@ -40,8 +46,9 @@ void ServerSpeak(const std::string& text) {
   if (selection.open != nullptr) selection.open->speak(text);
 }
 
-bool ServerIsSpeaking(bool pump) {
-  return selection.open != nullptr && selection.open->isSpeaking(pump);
+bool ServerIsSpeaking(bool strict) {
+  con::PumpMessages();
+  return selection.open != nullptr && selection.open->isSpeaking(strict);
 }
 
 void ServerStop() {

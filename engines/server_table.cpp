@@ -1,5 +1,5 @@
-// Which server speaks for each kind (see servers.h). No server is built in yet: every kind is
-// served by the do-nothing server, so no open succeeds and the built-in voice speaks.
+// Which server speaks for each kind (see servers.h). Kind 3 is served by the do-nothing server
+// until its own is built: its open fails and the built-in voice speaks.
 #include "engines/servers.h"
 
 namespace eng {
@@ -15,9 +15,9 @@ struct Entry {
 // keep their meaning. Kinds not in the table are served as 5.
 constexpr Entry kTable[] = {
     {3, NullServer},   // the text-to-speech front end
-    {4, NullServer},   // the older system voices
-    {5, NullServer},   // the newer system voices
-    {54, NullServer},  // the newer system voices
+    {4, EspeakServer},    // the older system voices: espeak-ng
+    {5, SpeechdServer},   // the newer system voices: speech-dispatcher
+    {54, SpeechdServer},  // the newer system voices: speech-dispatcher
 };
 constexpr int kDefaultKind = 5;
 
@@ -28,6 +28,13 @@ const ServerOps& ServerOpsFor(int kind) {
     if (e.kind == kind) return e.ops();
   }
   return ServerOpsFor(kDefaultKind);
+}
+
+std::vector<std::string> ServerVoiceNames(int kind) {
+  const ServerOps& ops = ServerOpsFor(kind);
+  if (&ops == &SpeechdServer()) return SpeechdVoiceNames();
+  if (&ops == &EspeakServer()) return EspeakVoiceNames();
+  return {};
 }
 
 }  // namespace eng

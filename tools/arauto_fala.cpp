@@ -1,7 +1,8 @@
 // arauto-fala: speaks a text with the built-in voice exactly as the program reads text, with the
 // same configuration and voice data.
 //
-//   arauto-fala [--speed=1..5] [--phonetic] [--trace] [--wav=FILE] [--file=FILE | TEXT...]
+//   arauto-fala [--speed=1..5] [--phonetic] [--trace] [--wav=FILE] [--server[=KIND]]
+//               [--list-voices] [--file=FILE | TEXT...]
 //
 // Text is UTF-8 (on the command line and in the file) and is read in Windows-1252 inside; a file
 // is spoken line by line. --phonetic prints the phonetic string of each line and speaks nothing.
@@ -9,11 +10,15 @@
 // or character file), "unit <name> found|broken|noise|silent" (a unit of the synthesizer),
 // "pause <samples>" (at 11025 samples per second). --wav=FILE writes all the audio, pauses
 // included, to one WAVE file (8-bit mono, 11025 per second) instead of playing it.
+// --server speaks through the speech server of the given kind (without a kind: TIPOSAPI of the
+// configuration) with the configured VOZ, VELOCIDADE and TOM; --list-voices prints the voices
+// of that kind numbered as VOZ counts them, and speaks nothing.
 //
 // Exit codes: 0 spoken; 1 the voice or the audio output cannot start, or a file cannot be read or
 // written; 2 wrong arguments.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,8 +26,10 @@
 
 #include "console/console.h"
 #include "console/magnifier.h"
+#include "console/settings.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
+#include "engines/servers.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "console/config.h"
@@ -35,8 +42,8 @@
 namespace {
 
 const char* const kUsage =
-    "usage: arauto-fala [--speed=1..5] [--phonetic] [--trace] [--wav=FILE] "
-    "[--file=FILE | TEXT...]\n";
+    "usage: arauto-fala [--speed=1..5] [--phonetic] [--trace] [--wav=FILE] [--server[=KIND]]\n"
+    "                   [--list-voices] [--file=FILE | TEXT...]\n";
 
 constexpr uint32_t kOutputRate = 11025;
 
@@ -47,6 +54,9 @@ struct Arguments {
   std::string wav;
   std::string file;
   std::vector<std::string> words;
+  bool server = false;     // speak through a speech server
+  std::string serverKind;  // empty: the configured kind
+  bool listVoices = false;
 };
 
 bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error) {
@@ -83,6 +93,10 @@ bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error) {
         return false;
       }
       a.file = v;
+    } else if (arg == "--server" || value("--server=", a.serverKind)) {
+      a.server = true;
+    } else if (arg == "--list-voices") {
+      a.listVoices = true;
     } else if (arg == "--help" || arg == "-h") {
       error = "";
       return false;
@@ -97,7 +111,7 @@ bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error) {
     error = "give either --file or a text, not both";
     return false;
   }
-  if (a.file.empty() && a.words.empty()) {
+  if (a.file.empty() && a.words.empty() && !a.listVoices) {
     error = "nothing to speak";
     return false;
   }
@@ -201,10 +215,35 @@ int Run(const Arguments& a, const std::vector<std::string>& lines) {
     return 1;
   }
   spc::StartSpeech(a.speed, "");
-  // Always the built-in voice, even where the configuration names a speech server.
+  // The built-in voice unless a server is asked for, even where the configuration names one.
   if (spc::Speech().serverActive) {
     eng::CloseSpeechServer();
     spc::Speech().serverActive = false;
+  }
+  if (a.server || a.listVoices) {
+    auto number = [](const std::string& section, const std::string& key) {
+      int stop = 0;
+      return static_cast<int>(con::ConvertWholeNumber(con::ReadConfigString(section, key), stop));
+    };
+    int kind = a.serverKind.empty() ? number("SERVFALA", "TIPOSAPI")
+                                    : std::atoi(a.serverKind.c_str());
+    if (a.listVoices) {
+      std::vector<std::string> voices = eng::ServerVoiceNames(kind);
+      for (size_t i = 0; i < voices.size(); ++i)
+        std::printf("%zu %s\n", i + 1, plat::Cp1252ToUtf8(voices[i]).c_str());
+      spc::EndSpeech();
+      return voices.empty() ? 1 : 0;
+    }
+    int rate = number("SERVFALA", "VELOCIDADE");
+    if (kind != 4 && rate > 10) rate = 0;
+    spc::Speech().serverActive = eng::OpenSpeechServer(number("SERVFALA", "VOZ"), rate,
+                                                       number("SERVFALA", "TOM"), kind);
+    spc::Speech().serverKind = kind;
+    if (!spc::Speech().serverActive) {
+      std::fprintf(stderr, "arauto-fala: the speech server of kind %d cannot be used\n", kind);
+      spc::EndSpeech();
+      return 1;
+    }
   }
 
   if (a.phonetic) {
@@ -249,7 +288,7 @@ int main(int argc, char** argv) {
   // Written to a file or not played at all: the headless front end, whose audio device records
   // every block on a virtual clock. Played: the real audio output.
   plat::Options options;
-  options.frontend = (!a.wav.empty() || a.phonetic) ? "headless" : "window";
+  options.frontend = (!a.wav.empty() || a.phonetic || a.listVoices) ? "headless" : "window";
   if (!plat::Init(options, error)) {
     std::fprintf(stderr, "arauto-fala: no audio output can be used (%s); use --wav=FILE\n",
                  error.c_str());
