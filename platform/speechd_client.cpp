@@ -142,7 +142,8 @@ bool SpeechdSay(const std::string& text) {
   SpeechdState& s = S();
   if (s.connection == nullptr) return false;
   uint64_t now = SteadyMicros();
-  int id = spd_say(s.connection, SPD_TEXT, Cp1252ToUtf8(text).c_str());
+  // Priority "message": texts queue (a newer "text" would cut off the one speaking).
+  int id = spd_say(s.connection, SPD_MESSAGE, Cp1252ToUtf8(text).c_str());
   if (id < 0) return false;
   std::lock_guard<std::mutex> guard(s.lock);
   s.times.said = now;

@@ -46,6 +46,9 @@ class PrivateSpeechd {
   void WriteConfig(const std::filesystem::path& configHome) const {
     std::filesystem::path d = configHome / "speech-dispatcher";
     std::filesystem::create_directories(d / "modules");
+    // Without its log folder the server logs to the standard error it was started with, which
+    // then never closes, and its client waits for that while starting it.
+    std::filesystem::create_directories(dir_ / "log");
     std::ofstream(d / "speechd.conf")
         << "Timeout 120\nLogLevel 2\nLogDir \"" << (dir_ / "log").string() << "\"\n"
         << "AudioOutputMethod \"alsa\"\nAudioALSADevice \"null\"\n"

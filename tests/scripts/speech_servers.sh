@@ -18,7 +18,7 @@ fail() { echo "FAIL: $*"; [ -f "$work/out.txt" ] && grep -v '^|  *|$' "$work/out
 
 said="$work/said.txt"
 sd="$XDG_CONFIG_HOME/speech-dispatcher"
-mkdir -p "$sd/modules" "$XDG_CONFIG_HOME/Arauto"
+mkdir -p "$sd/modules" "$XDG_CONFIG_HOME/Arauto" "$work/log"  # no log folder: the start hangs
 cat > "$sd/speechd.conf" <<CONF
 Timeout 60
 LogDir "$work/log"
