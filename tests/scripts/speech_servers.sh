@@ -31,6 +31,7 @@ CONF
 # 2 ms per byte: paced, and quick enough for a whole consultation.
 cat > "$sd/modules/testvoz.conf" <<'CONF'
 GenericExecuteSynth "T=\'$DATA\'; printf '%s|%s\\n' \'$VOICE\' \"$T\" >> SAID; sleep $(printf '%s' \"$T\" | wc -c | awk '{print $1/500}')"
+GenericLanguage "pt" "pt" "utf-8"
 GenericLanguage "pt-BR" "pt-BR" "utf-8"
 AddVoice "pt-BR" "MALE1" "voz-um"
 AddVoice "pt-BR" "FEMALE1" "voz-dois"
