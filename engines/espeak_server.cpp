@@ -39,8 +39,10 @@ int PitchFromHz(int hz) { return hz == 0 ? -1 : std::clamp((hz - 50) / 2, 0, 100
 
 // Takes what the library has made and queues it on the WAV engine, as far as its slots allow.
 void Feed(bool mayWait) {
+  // Waits only when nothing of ours sounds (a returning block must be handed its successor at
+  // once) and no key waits (the speech is about to be cut off).
   bool idle = state.samples.empty() && wav::Engine().inFlight == 0;
-  plat::EspeakTakeSamples(state.samples, mayWait && idle ? kPollMs : 0);
+  plat::EspeakTakeSamples(state.samples, mayWait && idle && !con::KeyPressed() ? kPollMs : 0);
   wav::WaveEngine& engine = wav::Engine();
   if (!state.samples.empty() && engine.inFlight < wav::kSlotCount &&
       !(engine.StopOnKey && con::KeyPressed())) {

@@ -41,7 +41,8 @@ bool Open(int voice, int rate, int /*pitch*/) {
 
 void Speak(const std::string& text) { plat::SpeechdSay(text.empty() ? std::string(" ") : text); }
 
-bool IsSpeaking(bool /*strict*/) { return plat::SpeechdBusy(kPollMs); }
+// With a key waiting the answer is wanted at once: the speech is about to be cut off.
+bool IsSpeaking(bool /*strict*/) { return plat::SpeechdBusy(con::KeyPressed() ? 0 : kPollMs); }
 
 void Stop() {
   plat::SpeechdCancel();

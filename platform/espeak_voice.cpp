@@ -171,19 +171,28 @@ int EspeakPendingTexts() {
 
 void EspeakTakeSamples(std::vector<int16_t>& out, int waitMs) {
   EspeakState& s = S();
-  uint64_t started = SteadyMicros();
-  bool waited = false;
-  {
-    std::unique_lock<std::mutex> guard(s.lock);
-    if (s.samples.empty() && s.pending > 0 && waitMs > 0) {
-      waited = true;
-      s.changed.wait_for(guard, std::chrono::milliseconds(waitMs),
-                         [&] { return !s.samples.empty() || s.pending == 0; });
+  auto starved = [&] {
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.samples.empty() && s.pending > 0;
+  };
+  if (waitMs > 0 && starved()) {
+    if (headless::Active()) {
+      // No real messages to wait for: wait for the library itself.
+      uint64_t started = SteadyMicros();
+      {
+        std::unique_lock<std::mutex> guard(s.lock);
+        s.changed.wait_for(guard, std::chrono::milliseconds(waitMs),
+                           [&] { return !s.samples.empty() || s.pending == 0; });
+      }
+      FollowVirtualClock(started);
+    } else {
+      // New samples post a message, and so does a key: either ends the wait.
+      WaitMessage(waitMs);
     }
-    out.insert(out.end(), s.samples.begin(), s.samples.end());
-    s.samples.clear();
   }
-  if (waited) FollowVirtualClock(started);
+  std::lock_guard<std::mutex> guard(s.lock);
+  out.insert(out.end(), s.samples.begin(), s.samples.end());
+  s.samples.clear();
 }
 
 void EspeakStop() {

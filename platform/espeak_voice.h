@@ -35,7 +35,7 @@ bool EspeakSpeak(const std::string& text);
 // Texts queued or being synthesized.
 int EspeakPendingTexts();
 // Moves the samples made so far to the end of out. When there are none and texts are pending,
-// waits for some for at most waitMs first.
+// waits for at most waitMs first for new samples or any other message to the window (a key).
 void EspeakTakeSamples(std::vector<int16_t>& out, int waitMs);
 // Stops synthesis at once and drops every queued text and sample.
 void EspeakStop();

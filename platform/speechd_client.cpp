@@ -157,18 +157,27 @@ bool SpeechdSay(const std::string& text) {
 bool SpeechdBusy(int waitMs) {
   SpeechdState& s = S();
   if (s.connection == nullptr) return false;
-  uint64_t started = SteadyMicros();
-  bool busy;
-  {
-    std::unique_lock<std::mutex> guard(s.lock);
-    if (s.outstanding.empty()) return false;
-    s.changed.wait_for(guard, std::chrono::milliseconds(std::max(0, waitMs)),
-                       [&] { return s.outstanding.empty(); });
-    busy = !s.outstanding.empty();
+  auto busy = [&] {
+    std::lock_guard<std::mutex> guard(s.lock);
+    return !s.outstanding.empty();
+  };
+  if (!busy()) return false;
+  if (headless::Active()) {
+    // No real messages to wait for: wait for the server's report itself.
+    uint64_t started = SteadyMicros();
+    {
+      std::unique_lock<std::mutex> guard(s.lock);
+      s.changed.wait_for(guard, std::chrono::milliseconds(std::max(0, waitMs)),
+                         [&] { return s.outstanding.empty(); });
+    }
+    FollowVirtualClock(started);
+  } else {
+    // Every report posts a message, and so does a key: either ends the wait.
+    WaitMessage(std::max(0, waitMs));
   }
-  FollowVirtualClock(started);
-  if (busy) PostMessage(SpeechPollMessage, 0, 0);
-  return busy;
+  if (!busy()) return false;
+  PostMessage(SpeechPollMessage, 0, 0);
+  return true;
 }
 
 void SpeechdCancel() {

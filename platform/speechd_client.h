@@ -34,7 +34,8 @@ void SpeechdConfigure(const std::string& language, const std::string& voice, int
 // Queues a text; returns at once. False when the server refused it.
 bool SpeechdSay(const std::string& text);
 // True while a text handed over has neither ended nor been cancelled. While that is so, waits for
-// a report of the server for at most waitMs and posts SpeechPollMessage before returning true.
+// at most waitMs for a report of the server or any other message to the window (a key), and
+// posts SpeechPollMessage before returning true.
 bool SpeechdBusy(int waitMs);
 // Cancels what is speaking and everything queued.
 void SpeechdCancel();
