@@ -160,25 +160,29 @@ TEST_F(SpeechdTest, AKeyCutsServerSpeechAndStaysForTheReader) {
   StartWithServer("VOZ=2\r\nVELOCIDADE=12\r\nTIPOSAPI=5\r\n");
   ASSERT_TRUE(spc::Speech().serverActive);
   EXPECT_EQ(eng::ServerState().rate, 0);  // above 10 for a kind other than 4
-  spc::SpeakText("Uma frase bastante longa para ser cortada pela tecla.");
+  // About four seconds with the test voice: still speaking when the key comes, however slowly
+  // the server starts.
+  spc::SpeakText("Uma frase bastante longa para ser cortada pela tecla, que segue e segue, sem "
+                 "pressa nenhuma de acabar, porque quem a diz tem todo o tempo do mundo para "
+                 "dizer o que pensa sobre o assunto.");
   auto start = std::chrono::steady_clock::now();
   // Wait for the server to begin, then type.
   while (plat::SpeechdLastTimes().begun == 0 &&
-         std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
     eng::ServerIsSpeaking(false);
   }
+  ASSERT_GT(plat::SpeechdLastTimes().begun, 0u);
   ASSERT_TRUE(hl::InjectNow("key x"));
   EXPECT_FALSE(spc::IsSpeaking());
   EXPECT_FALSE(eng::ServerIsSpeaking(false));
   EXPECT_TRUE(con::KeyPressed());
   EXPECT_GT(plat::SpeechdLastTimes().cancelSent, 0u);
-  // The server reports the cancel well before the text (over a second) would have ended.
+  // The server reports the text cancelled, not ended.
   while (plat::SpeechdLastTimes().cancelled == 0 &&
-         std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_GT(plat::SpeechdLastTimes().cancelled, 0u);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
   EXPECT_EQ(con::ReadKey(), 'x');
   std::vector<std::string> said = server_->TakeSaid();
   ASSERT_EQ(said.size(), 1u);
