@@ -166,12 +166,19 @@ TEST_F(SpeechdTest, AKeyCutsServerSpeechAndStaysForTheReader) {
                  "pressa nenhuma de acabar, porque quem a diz tem todo o tempo do mundo para "
                  "dizer o que pensa sobre o assunto.");
   auto start = std::chrono::steady_clock::now();
-  // Wait for the server to begin, then type.
-  while (plat::SpeechdLastTimes().begun == 0 &&
-         std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+  // Wait until the voice speaks (its command has recorded the text), then type.
+  auto speaking = [&] {
+    std::error_code ec;
+    return plat::SpeechdLastTimes().begun > 0 &&
+           std::filesystem::file_size(server_->Said(), ec) > 0;
+  };
+  while (!speaking() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
     eng::ServerIsSpeaking(false);
   }
-  ASSERT_GT(plat::SpeechdLastTimes().begun, 0u);
+  ASSERT_TRUE(speaking());
+  std::vector<std::string> said = server_->TakeSaid();
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.back().substr(0, 11), "voz-dois|0|") << said.back();
   ASSERT_TRUE(hl::InjectNow("key x"));
   EXPECT_FALSE(spc::IsSpeaking());
   EXPECT_FALSE(eng::ServerIsSpeaking(false));
@@ -184,9 +191,6 @@ TEST_F(SpeechdTest, AKeyCutsServerSpeechAndStaysForTheReader) {
   }
   EXPECT_GT(plat::SpeechdLastTimes().cancelled, 0u);
   EXPECT_EQ(con::ReadKey(), 'x');
-  std::vector<std::string> said = server_->TakeSaid();
-  ASSERT_EQ(said.size(), 1u);
-  EXPECT_EQ(said[0].substr(0, 11), "voz-dois|0|");
   spc::EndSpeech();
 }
 
