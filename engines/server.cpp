@@ -17,6 +17,8 @@ ServerSelection& ServerState() { return selection; }
 
 void InitServerSelection() {
   selection = ServerSelection{};
+  ResetSpeechdServer();
+  ResetEspeakServer();
   ReadTtsFileSettings();  // the text-to-speech server's data files, from the configuration
 }
 
@@ -47,8 +49,9 @@ void ServerSpeak(const std::string& text) {
   if (selection.open != nullptr) selection.open->speak(text);
 }
 
-bool ServerIsSpeaking(bool pump) {
-  return selection.open != nullptr && selection.open->isSpeaking(pump);
+bool ServerIsSpeaking(bool strict) {
+  con::PumpMessages();
+  return selection.open != nullptr && selection.open->isSpeaking(strict);
 }
 
 void ServerStop() {

@@ -23,18 +23,21 @@ struct ServerSelection {
 };
 
 ServerSelection& ServerState();
+// The start state; a server left open is closed and the servers' own state reset.
 void InitServerSelection();
 
 // Opens the server of the given kind; false when none can be opened, and the speech layer then
-// speaks with its built-in synthesizer. A server already open is closed first.
+// speaks with its built-in synthesizer. A server already open is closed first. After an open
+// that succeeds, returns once whatever the server says while opening has been said.
 bool OpenSpeechServer(int voice, int rate, int pitch, int kind);
 // Closes the open server, if any.
 void CloseSpeechServer();
 // Hands text to the open server, which speaks it on its own while the program goes on.
 void ServerSpeak(const std::string& text);
-// True while the open server is still speaking. `pump` asks the server to process its pending
-// events first. False when no server is open.
-bool ServerIsSpeaking(bool pump);
+// True while the open server is still speaking; the program's pending messages are dispatched
+// first. strict: only while text is still being turned into speech (see servers.h). False when
+// no server is open.
+bool ServerIsSpeaking(bool strict);
 // Cuts off the open server's speech.
 void ServerStop();
 

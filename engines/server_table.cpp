@@ -1,5 +1,4 @@
-// Which server speaks for each kind (see servers.h). Kinds whose server is not built in yet are
-// served by the do-nothing server: no open succeeds and the built-in voice speaks.
+// Which server speaks for each kind (see servers.h).
 #include "engines/servers.h"
 
 #include "engines/tts_driver.h"
@@ -22,10 +21,10 @@ struct Entry {
 // 5 and 54 both name the newer system voices; both stay listed so that stored configurations
 // keep their meaning. Kinds not in the table are served as 5.
 constexpr Entry kTable[] = {
-    {3, TtsServer},    // the Portuguese text-to-speech front end over mbrola
-    {4, NullServer},   // the older system voices
-    {5, NullServer},   // the newer system voices
-    {54, NullServer},  // the newer system voices
+    {3, TtsServer},       // the Portuguese text-to-speech front end over mbrola
+    {4, EspeakServer},    // the older system voices: espeak-ng
+    {5, SpeechdServer},   // the newer system voices: speech-dispatcher
+    {54, SpeechdServer},  // the newer system voices: speech-dispatcher
 };
 constexpr int kDefaultKind = 5;
 
@@ -36,6 +35,13 @@ const ServerOps& ServerOpsFor(int kind) {
     if (e.kind == kind) return e.ops();
   }
   return ServerOpsFor(kDefaultKind);
+}
+
+std::vector<std::string> ServerVoiceNames(int kind) {
+  const ServerOps& ops = ServerOpsFor(kind);
+  if (&ops == &SpeechdServer()) return SpeechdVoiceNames();
+  if (&ops == &EspeakServer()) return EspeakVoiceNames();
+  return {};
 }
 
 }  // namespace eng

@@ -9,6 +9,7 @@
 #include "console/magnifier.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
+#include "platform/espeak_voice.h"
 #include "platform/headless.h"
 #include "console/config.h"
 #include "speech/diphone.h"
@@ -16,6 +17,7 @@
 #include "speech/speech.h"
 #include "speech/translator.h"
 #include "tests/fixture.h"
+#include "tests/private_speechd.h"
 #include "tests/wav_files.h"
 
 using testing_support::HeadlessTest;
@@ -251,6 +253,11 @@ TEST_F(SpeechStartupTest, AServerIsAskedForOnlyWhenConfiguredAndItsRateIsChecked
       {"SAPI=sim\r\n[SERVFALA]\r\nVELOCIDADE=10\r\nTIPOSAPI=3\r\n", 1, 0, 10, 0, 3},
       {"SAPI=x\r\n[SERVFALA]\r\nVELOCIDADE=-3\r\nTIPOSAPI=54\r\n", 1, 0, -3, 0, 54},
   };
+  // No speech-dispatcher can be reached or started; the espeak-ng voices (kind 4) can be used
+  // wherever the library has a Portuguese voice.
+  testing_support::PrivateSpeechd nowhere("startup");
+  setenv("SPEECHD_CMD", "/bin/false", 1);
+  const bool espeak = !plat::EspeakPortugueseVoices().empty();
   for (const Case& c : cases) {
     eng::InitServerSelection();
     spc::InitPrompts();
@@ -265,10 +272,12 @@ TEST_F(SpeechStartupTest, AServerIsAskedForOnlyWhenConfiguredAndItsRateIsChecked
       EXPECT_EQ(server.kind, c.kind) << c.lines;
     }
     EXPECT_EQ(spc::Speech().serverKind, c.kind) << c.lines;
-    // No server can be opened yet: the built-in voice speaks.
-    EXPECT_FALSE(spc::Speech().serverActive);
+    // Only the espeak-ng voices can speak here; otherwise the built-in voice speaks.
+    EXPECT_EQ(spc::Speech().serverActive, c.kind == 4 && espeak) << c.lines;
     spc::EndSpeech();
   }
+  unsetenv("SPEECHD_CMD");
+  eng::InitServerSelection();
 }
 
 TEST_F(SpeechStartupTest, ThePromptFolderGetsOneBackslash) {

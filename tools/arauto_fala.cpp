@@ -2,7 +2,7 @@
 // the same configuration and voice data.
 //
 //   arauto-fala [--speed=1..5] [--say-marks] [--phonetic] [--trace] [--wav=FILE]
-//               [--server=KIND] [--phonemes] [--pho] [--file=FILE | TEXT...]
+//               [--server[=KIND]] [--list-voices] [--phonemes] [--pho] [--file=FILE | TEXT...]
 //
 // Text is UTF-8 (on the command line and in the file) and is read in Windows-1252 inside; a file
 // is spoken line by line. By default each line goes the way of the explanations (the hexagram
@@ -16,9 +16,11 @@
 // "pause <samples>" (at 11025 samples per second). --wav=FILE writes all the audio, pauses
 // included, to one WAVE file (8-bit mono, 11025 per second) instead of playing it; the file is
 // written as the audio is made, sentence by sentence, so a long text never sits in memory.
-// --server=KIND speaks through a speech server (3: the Portuguese text-to-speech server over
-// MBROLA) instead of the built-in voice. --phonemes prints the text-to-speech server's phoneme
-// lines (the stressed one marked ">") and --pho the lines it writes to MBROLA; both speak nothing.
+// --server speaks through the speech server of the given kind (without a kind: TIPOSAPI of the
+// configuration; 3 is the Portuguese text-to-speech server over MBROLA) with the configured VOZ,
+// VELOCIDADE and TOM; --list-voices prints the voices of that kind numbered as VOZ counts them,
+// and speaks nothing. --phonemes prints the text-to-speech server's phoneme lines (the stressed
+// one marked ">") and --pho the lines it writes to MBROLA; both speak nothing.
 //
 // Exit codes: 0 spoken; 1 the voice or the audio output cannot start, or a file cannot be read or
 // written; 2 wrong arguments.
@@ -34,10 +36,12 @@
 #include "console/console.h"
 #include "console/magnifier.h"
 #include "app/explanations.h"
+#include "console/settings.h"
 #include "console/wave_engine.h"
 #include "console/config.h"
 #include "editor/runtime.h"
 #include "engines/server.h"
+#include "engines/servers.h"
 #include "engines/tts_driver.h"
 #include "platform/files.h"
 #include "platform/headless.h"
@@ -52,8 +56,9 @@
 namespace {
 
 const char* const kUsage =
-    "usage: arauto-fala [--speed=1..5] [--say-marks] [--phonetic] [--trace] [--wav=FILE] "
-    "[--server=KIND] [--phonemes] [--pho] [--file=FILE | TEXT...]\n";
+    "usage: arauto-fala [--speed=1..5] [--say-marks] [--phonetic] [--trace] [--wav=FILE]\n"
+    "                   [--server[=KIND]] [--list-voices] [--phonemes] [--pho]\n"
+    "                   [--file=FILE | TEXT...]\n";
 
 constexpr uint32_t kOutputRate = 11025;
 
@@ -62,11 +67,13 @@ struct Arguments {
   bool phonetic = false;
   bool sayMarks = false;
   bool trace = false;
-  int server = -1;  // -1: the built-in voice
   bool phonemes = false, pho = false;
   std::string wav;
   std::string file;
   std::vector<std::string> words;
+  bool server = false;     // speak through a speech server
+  std::string serverKind;  // empty: the configured kind
+  bool listVoices = false;
 };
 
 bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error) {
@@ -93,13 +100,6 @@ bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error) {
       a.phonetic = true;
     } else if (arg == "--trace") {
       a.trace = true;
-    } else if (value("--server=", v)) {
-      char* end = nullptr;
-      a.server = static_cast<int>(std::strtol(v.c_str(), &end, 10));
-      if (v.empty() || *end != 0) {
-        error = "--server takes a server kind";
-        return false;
-      }
     } else if (arg == "--phonemes" || arg == "--pho") {
       (arg == "--pho" ? a.pho : a.phonemes) = true;
     } else if (value("--wav=", v)) {
@@ -114,6 +114,10 @@ bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error) {
         return false;
       }
       a.file = v;
+    } else if (arg == "--server" || value("--server=", a.serverKind)) {
+      a.server = true;
+    } else if (arg == "--list-voices") {
+      a.listVoices = true;
     } else if (arg == "--help" || arg == "-h") {
       error = "";
       return false;
@@ -128,7 +132,7 @@ bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error) {
     error = "give either --file or a text, not both";
     return false;
   }
-  if (a.file.empty() && a.words.empty()) {
+  if (a.file.empty() && a.words.empty() && !a.listVoices) {
     error = "nothing to speak";
     return false;
   }
@@ -327,20 +331,38 @@ int Run(const Arguments& a, const std::vector<std::string>& lines) {
     return 1;
   }
   spc::StartSpeech(a.speed, "");
-  // Always the built-in voice, even where the configuration names a speech server.
+  // The built-in voice unless a server is asked for, even where the configuration names one.
   if (spc::Speech().serverActive) {
     eng::CloseSpeechServer();
     spc::Speech().serverActive = false;
   }
+  if (a.server || a.listVoices) {
+    auto number = [](const std::string& section, const std::string& key) {
+      int stop = 0;
+      return static_cast<int>(con::ConvertWholeNumber(con::ReadConfigString(section, key), stop));
+    };
+    int kind = a.serverKind.empty() ? number("SERVFALA", "TIPOSAPI")
+                                    : std::atoi(a.serverKind.c_str());
+    if (a.listVoices) {
+      std::vector<std::string> voices = eng::ServerVoiceNames(kind);
+      for (size_t i = 0; i < voices.size(); ++i)
+        std::printf("%zu %s\n", i + 1, plat::Cp1252ToUtf8(voices[i]).c_str());
+      spc::EndSpeech();
+      return voices.empty() ? 1 : 0;
+    }
+    int rate = number("SERVFALA", "VELOCIDADE");
+    if (kind != 4 && rate > 10) rate = 0;
+    spc::Speech().serverActive = eng::OpenSpeechServer(number("SERVFALA", "VOZ"), rate,
+                                                       number("SERVFALA", "TOM"), kind);
+    spc::Speech().serverKind = kind;
+    if (!spc::Speech().serverActive) {
+      std::fprintf(stderr, "arauto-fala: the speech server of kind %d cannot be used\n", kind);
+      spc::EndSpeech();
+      return 1;
+    }
+  }
 
   if (a.phonemes || a.pho) return PrintTtsLines(a, lines);
-  if (a.server >= 0) {
-    spc::Speech().serverActive = eng::OpenSpeechServer(0, 0, 0, a.server);
-    spc::Speech().serverKind = a.server;
-    if (!spc::Speech().serverActive)
-      std::fprintf(stderr, "arauto-fala: server %d cannot be opened; the built-in voice speaks\n",
-                   a.server);
-  }
   if (a.phonetic) {
     for (const std::string& line : lines)
       std::printf("%s\n", plat::Cp1252ToUtf8(spc::TranslateToPhonetic(line)).c_str());
@@ -402,7 +424,8 @@ int main(int argc, char** argv) {
   // every block on a virtual clock. Played: the real audio output.
   plat::Options options;
   options.frontend =
-      (!a.wav.empty() || a.phonetic || a.phonemes || a.pho) ? "headless" : "window";
+      (!a.wav.empty() || a.phonetic || a.listVoices || a.phonemes || a.pho) ? "headless"
+                                                                            : "window";
   if (!plat::Init(options, error)) {
     std::fprintf(stderr, "arauto-fala: no audio output can be used (%s); use --wav=FILE\n",
                  error.c_str());

@@ -1,0 +1,189 @@
+// The speech servers on the real front end (SDL's dummy audio and video drivers, real time, no
+// sound card needed):
+//   espeak-ng   ServerSpeak to the library's first samples and to the first block on the audio
+//               device; a key posted at a random moment of the speech to the moment the device
+//               stops producing it (the device period in flight included);
+//   speech-     a private speech-dispatcher with a paced test voice: ServerSpeak to the server's
+//   dispatcher  BEGIN report; a key posted while it speaks to the cancel being acknowledged by the
+//               server, and to its CANCEL report.
+//
+// usage: bench_speech_servers [--runs=N]
+// Prints min / p50 / p95 / max in milliseconds for each measure.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "console/wave_engine.h"
+#include "engines/server.h"
+#include "platform/espeak_voice.h"
+#include "platform/platform.h"
+#include "platform/sdl_frontend.h"
+#include "platform/speechd_client.h"
+#include "tests/private_speechd.h"
+
+namespace {
+
+struct Stats {
+  std::vector<double> ms;
+  void Add(double v) { ms.push_back(v); }
+  double At(double q) const {
+    std::vector<double> v = ms;
+    std::sort(v.begin(), v.end());
+    size_t i = static_cast<size_t>(q * (v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+  }
+  void Print(const char* name) const {
+    if (ms.empty()) {
+      std::printf("%-44s nothing measured\n", name);
+      return;
+    }
+    std::printf("%-44s n=%3zu  min %7.2f  p50 %7.2f  p95 %7.2f  max %7.2f ms\n", name, ms.size(),
+                At(0), At(0.5), At(0.95), At(1));
+  }
+};
+
+const char* const kText =
+    "Quando a sorte muda, o s\xE1\x62io espera com paci\xEAncia e observa o caminho que se abre.";
+
+// The speech layer's wait: a waiting key stops the sound and the server's speech.
+void SpeakUntilKeyOrEnd() {
+  for (;;) {
+    if (con::KeyPressed()) {
+      wav::StopWave();
+      if (eng::ServerIsSpeaking(false)) eng::ServerStop();
+      return;
+    }
+    if (!wav::IsWavePlaying() && !eng::ServerIsSpeaking(false)) return;
+    plat::WaitMessage();
+  }
+}
+
+void PostKeyLater(uint32_t delayMs, uint64_t& sdlUs, uint64_t& steadyUs) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+  plat::Message m;
+  m.message = plat::WM_CHAR;
+  m.wParam = 13;
+  m.hasKeyState = true;
+  sdlUs = plat::sdl::NowMicros();
+  steadyUs = plat::SteadyMicros();
+  plat::PostMessage(m);
+}
+
+void DrainKeys() {
+  while (con::KeyPressed()) con::ReadKey();
+}
+
+void Espeak(int runs) {
+  Stats toSamples, toDevice, toSilence;
+  if (!eng::OpenSpeechServer(1, 0, 0, 4)) {
+    std::printf("espeak-ng: no Portuguese voice\n");
+    return;
+  }
+  std::mt19937 rng(777);
+  std::uniform_int_distribution<uint32_t> delay(300, 2500);
+  for (int i = 0; i < runs; ++i) {
+    DrainKeys();
+    uint64_t t0 = plat::SteadyMicros();
+    eng::ServerSpeak(kText);
+    while (wav::Engine().inFlight == 0 && eng::ServerIsSpeaking(false)) plat::WaitMessage();
+    uint64_t queued = plat::SteadyMicros();
+    uint64_t first = plat::EspeakFirstSamplesMicros();
+    if (first >= t0) toSamples.Add((first - t0) / 1000.0);
+    toDevice.Add((queued - t0) / 1000.0);
+    uint64_t keySdl = 0, keySteady = 0;
+    std::thread key(PostKeyLater, delay(rng), std::ref(keySdl), std::ref(keySteady));
+    SpeakUntilKeyOrEnd();
+    key.join();
+    SpeakUntilKeyOrEnd();  // a key that came after the end: nothing to cut
+    plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
+    plat::Sleep(2 * t.periodUs / 1000 + 2);
+    t = plat::sdl::GetWaveTiming();
+    if (t.soundEndUs >= keySdl && t.lastResetUs >= keySdl) {
+      toSilence.Add((t.soundEndUs - keySdl) / 1000.0);
+    }
+    DrainKeys();
+  }
+  eng::CloseSpeechServer();
+  toSamples.Print("espeak-ng: ServerSpeak to first samples");
+  toDevice.Print("espeak-ng: ServerSpeak to first block queued");
+  toSilence.Print("espeak-ng: key to silence");
+}
+
+void Speechd(int runs) {
+  testing_support::PrivateSpeechd server("bench");
+  std::string home = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/../config";
+  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  server.WriteConfig(home);
+  Stats toBegin, toCancelSent, toCancelled;
+  if (!eng::OpenSpeechServer(1, 0, 0, 5)) {
+    std::printf("speech-dispatcher: cannot be started\n");
+    return;
+  }
+  std::mt19937 rng(999);
+  std::uniform_int_distribution<uint32_t> delay(100, 900);
+  for (int i = 0; i < runs; ++i) {
+    DrainKeys();
+    plat::SpeechdTimes before = plat::SpeechdLastTimes();
+    eng::ServerSpeak(kText);  // about 1.8 s with the test voice
+    uint64_t keySdl = 0, keySteady = 0;
+    std::thread key(PostKeyLater, delay(rng), std::ref(keySdl), std::ref(keySteady));
+    SpeakUntilKeyOrEnd();
+    key.join();
+    // Let the CANCEL report come in.
+    for (int w = 0; w < 200 && plat::SpeechdLastTimes().cancelled <= keySteady; ++w) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    plat::SpeechdTimes t = plat::SpeechdLastTimes();
+    if (t.begun > before.begun && t.begun >= t.said) toBegin.Add((t.begun - t.said) / 1000.0);
+    if (t.cancelSent >= keySteady) toCancelSent.Add((t.cancelSent - keySteady) / 1000.0);
+    if (t.cancelled >= keySteady) toCancelled.Add((t.cancelled - keySteady) / 1000.0);
+    DrainKeys();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  eng::CloseSpeechServer();
+  toBegin.Print("speech-dispatcher: ServerSpeak to BEGIN");
+  toCancelSent.Print("speech-dispatcher: key to cancel acknowledged");
+  toCancelled.Print("speech-dispatcher: key to CANCEL report");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 40;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--runs=", 0) == 0) {
+      runs = std::max(1, std::atoi(a.c_str() + 7));
+    } else {
+      std::fprintf(stderr, "usage: %s [--runs=N]\n", argv[0]);
+      return 2;
+    }
+  }
+  plat::sdl::PreferDrivers("dummy", "dummy");
+  plat::Options options;
+  options.frontend = "window";
+  std::string error;
+  if (!plat::Init(options, error)) {
+    std::printf("real front end: %s\n", error.c_str());
+    return 1;
+  }
+  wav::InitWaveEngine();
+  con::InitConsole();
+  con::OpenConsole();
+  eng::InitServerSelection();
+  try {
+    Espeak(runs);
+    Speechd(runs);
+  } catch (const plat::ProgramExit& e) {
+    return e.code;
+  }
+  eng::InitServerSelection();
+  plat::Shutdown();
+  return 0;
+}

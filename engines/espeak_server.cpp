@@ -1,0 +1,135 @@
+// The espeak-ng voices: server kind 4 (see servers.h). The library synthesizes in the
+// background; its samples are played by the WAV engine on the chosen output device, so that a
+// waiting key stops them as it stops every other sound.
+//
+// Voice numbers count the library's Portuguese voices, Brazilian first (the MBROLA ones when
+// their databases are installed), from 1; 0 counts as 1 and a number beyond the last gives the
+// last. The rate is the speed in words per minute (0, or below: the voice's own; the library
+// keeps it within 80..450). The pitch is in Hz: 50 Hz and below are the library's pitch 0, each
+// 2 Hz more one step, 250 Hz and above its pitch 100 (0 keeps the voice's own).
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/wave_engine.h"
+#include "engines/servers.h"
+#include "platform/espeak_voice.h"
+#include "platform/platform.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kPollMs = 20;
+constexpr size_t kChunkSamples = wav::kBlockSize / 2;  // one block of the WAV engine
+
+// Module state.
+struct EspeakServerState {
+  bool open = false;
+  std::vector<int16_t> samples;  // taken from the library, not yet handed to the WAV engine
+  bool audioActive = false;      // samples of ours are waiting or sounding
+  uint32_t rate = 22050;
+};
+
+EspeakServerState state;
+
+int PitchFromHz(int hz) { return hz == 0 ? -1 : std::clamp((hz - 50) / 2, 0, 100); }
+
+// Takes what the library has made and queues it on the WAV engine, as far as its slots allow.
+void Feed(bool mayWait) {
+  // Waits only when nothing of ours sounds (a returning block must be handed its successor at
+  // once) and no key waits (the speech is about to be cut off).
+  bool idle = state.samples.empty() && wav::Engine().inFlight == 0;
+  plat::EspeakTakeSamples(state.samples, mayWait && idle && !con::KeyPressed() ? kPollMs : 0);
+  wav::WaveEngine& engine = wav::Engine();
+  if (!state.samples.empty() && engine.inFlight < wav::kSlotCount &&
+      !(engine.StopOnKey && con::KeyPressed())) {
+    size_t room = static_cast<size_t>(wav::kSlotCount - engine.inFlight) * kChunkSamples;
+    size_t n = std::min(room, state.samples.size());
+    std::vector<uint8_t> image(44 + n * 2);
+    wav::WriteWaveHeader(image.data(), static_cast<uint32_t>(n * 2), state.rate, 16, 1);
+    std::memcpy(image.data() + 44, state.samples.data(), n * 2);
+    state.samples.erase(state.samples.begin(), state.samples.begin() + static_cast<long>(n));
+    // The voice has its own speed: the engine's speed-ups are for recorded speech.
+    bool shorten = engine.ShortenSpeech, raise = engine.RaiseRate;
+    engine.ShortenSpeech = engine.RaiseRate = false;
+    wav::LabelNextImage("server");
+    wav::PlayWaveImage(image.data(), image.size());
+    engine.ShortenSpeech = shorten;
+    engine.RaiseRate = raise;
+  }
+  state.audioActive = !state.samples.empty() || wav::Engine().inFlight > 0;
+  // With blocks of ours in flight their return wakes a waiting program; otherwise this message
+  // does, after the poll above has waited for the library.
+  if (!state.audioActive && plat::EspeakPendingTexts() > 0) {
+    plat::PostMessage(plat::SpeechPollMessage, 0, 0);
+  }
+}
+
+bool Open(int voice, int rate, int pitch) {
+  std::vector<plat::EspeakVoice> voices = plat::EspeakPortugueseVoices();
+  if (voices.empty()) return false;
+  size_t index = static_cast<size_t>(std::max(voice, 1));
+  index = std::min(index, voices.size()) - 1;
+  if (!plat::EspeakOpen(voices[index].identifier, std::max(rate, 0), PitchFromHz(pitch))) {
+    return false;
+  }
+  state = EspeakServerState{};
+  state.open = true;
+  state.rate = static_cast<uint32_t>(plat::EspeakSampleRate());
+  return true;
+}
+
+void Speak(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t\r\n");
+  if (!state.open || first == std::string::npos) return;
+  std::string t = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+  if (t.size() == 1 && t[0] >= '0' && t[0] <= '9') t += '.';
+  if (wav::Engine().StopOnKey && con::KeyPressed()) return;
+  plat::EspeakSpeak(t);
+  Feed(false);
+}
+
+// strict: text is still being synthesized; otherwise also while its samples are sounding.
+bool IsSpeaking(bool strict) {
+  if (!state.open) return false;
+  Feed(true);
+  bool pending = plat::EspeakPendingTexts() > 0;
+  return strict ? pending : pending || state.audioActive;
+}
+
+void Stop() {
+  plat::EspeakStop();
+  state.samples.clear();
+  if (state.audioActive) wav::StopWave();
+  state.audioActive = false;
+}
+
+void Close() {
+  Stop();
+  plat::EspeakClose();
+  state = EspeakServerState{};
+}
+
+constexpr ServerOps kEspeakServer{"espeak-ng", Open, Speak, IsSpeaking, Stop, Close};
+
+}  // namespace
+
+const ServerOps& EspeakServer() { return kEspeakServer; }
+
+std::vector<std::string> EspeakVoiceNames() {
+  std::vector<std::string> names;
+  for (const plat::EspeakVoice& v : plat::EspeakPortugueseVoices()) {
+    names.push_back(v.name + " (" + v.identifier + ")");
+  }
+  return names;
+}
+
+void ResetEspeakServer() {
+  plat::ResetEspeak();
+  state = EspeakServerState{};
+}
+
+}  // namespace eng

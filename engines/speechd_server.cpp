@@ -1,0 +1,79 @@
+// The user's system voices through speech-dispatcher: server kinds 5, 54 and every kind that is
+// not 3 or 4 (see servers.h).
+//
+// Voice numbers count the server's Brazilian Portuguese voices, then its Portuguese ones, from 1.
+// 0 or a number beyond the last one gives the server's default voice for the language at the
+// default rate. The rate -10..10 is the server's -100..100 in steps of 10. The pitch is not used.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "engines/servers.h"
+#include "platform/speechd_client.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kPollMs = 20;       // the longest a poll waits for the server
+constexpr int kCloseStepMs = 300;  // a close waits for the end of speech in steps of this
+constexpr int kCloseLimitMs = 120000;  // a server that never reports the end is not waited for longer
+
+bool Open(int voice, int rate, int /*pitch*/) {
+  if (!plat::SpeechdOpen()) return false;
+  std::vector<plat::ServerVoice> voices = plat::SpeechdPortugueseVoices();
+  if (voices.empty() && !plat::SpeechdHasVoices()) {
+    plat::SpeechdClose();
+    return false;
+  }
+  std::string language = voices.empty() ? "pt-BR" : voices.front().language;
+  std::string name;
+  if (voice >= 1 && voice <= static_cast<int>(voices.size())) {
+    name = voices[voice - 1].name;
+    language = voices[voice - 1].language;
+  } else {
+    rate = 0;
+  }
+  plat::SpeechdConfigure(language, name, std::clamp(rate, -10, 10) * 10);
+  return true;
+}
+
+void Speak(const std::string& text) { plat::SpeechdSay(text.empty() ? std::string(" ") : text); }
+
+// With a key waiting the answer is wanted at once: the speech is about to be cut off.
+bool IsSpeaking(bool /*strict*/) { return plat::SpeechdBusy(con::KeyPressed() ? 0 : kPollMs); }
+
+void Stop() {
+  plat::SpeechdCancel();
+  con::Delay(50);
+}
+
+void Close() {
+  for (int waited = 0; plat::SpeechdBusy(kPollMs) && waited < kCloseLimitMs;
+       waited += kCloseStepMs) {
+    con::Delay(kCloseStepMs);
+  }
+  plat::SpeechdClose();
+}
+
+constexpr ServerOps kSpeechdServer{"speech-dispatcher", Open, Speak, IsSpeaking, Stop, Close};
+
+}  // namespace
+
+const ServerOps& SpeechdServer() { return kSpeechdServer; }
+
+std::vector<std::string> SpeechdVoiceNames() {
+  bool wasOpen = plat::SpeechdIsOpen();
+  if (!wasOpen && !plat::SpeechdOpen()) return {};
+  std::vector<std::string> names;
+  for (const plat::ServerVoice& v : plat::SpeechdPortugueseVoices()) {
+    names.push_back(v.name + " (" + v.language + (v.variant.empty() ? "" : " " + v.variant) + ")");
+  }
+  if (!wasOpen) plat::SpeechdClose();
+  return names;
+}
+
+void ResetSpeechdServer() { plat::ResetSpeechd(); }
+
+}  // namespace eng

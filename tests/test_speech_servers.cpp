@@ -1,0 +1,364 @@
+// The speech servers for real: speech-dispatcher (a private instance with a paced test voice
+// that records what it is asked to say) and espeak-ng in-process, its samples played by the WAV
+// engine on the headless front end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "console/wave_engine.h"
+#include "engines/server.h"
+#include "engines/servers.h"
+#include "platform/espeak_voice.h"
+#include "platform/speechd_client.h"
+#include "speech/speak_text.h"
+#include "tests/private_speechd.h"
+#include "tests/speaking_fixture.h"
+
+namespace {
+
+namespace hl = plat::headless;
+using testing_support::PrivateSpeechd;
+
+class ServersTest : public testing_support::SpeakingTest {
+ protected:
+  void TearDown() override {
+    eng::InitServerSelection();  // closes what a test left open
+    SpeakingTest::TearDown();
+  }
+
+  // A configuration asking for a server, and a speech layer that can start (an empty unit
+  // database with the real rules).
+  void StartWithServer(const std::string& servfala) {
+    std::filesystem::path voice = root_ / "som" / "difones";
+    std::filesystem::create_directories(voice);
+    std::ofstream(voice / "REDIRER2.IND").flush();
+    std::ofstream(voice / "REDIRER2.DIF").flush();
+    for (const char* f : {"regras.rgr", "portug.exc"}) {
+      std::filesystem::copy_file(std::filesystem::path(HEXAFALA_SOURCE_DIR) / "data/voice" / f,
+                                 voice / f);
+    }
+    std::filesystem::create_directories(root_ / "config/Arauto");
+    std::ofstream(root_ / "config/Arauto/Arauto.ini")
+        << "[TRADUTOR]\r\nDIRLETRAS=\\som\\letras\r\nDIRDIFONES=\\som\\difones\r\n"
+        << "VELOCIDADE=3\r\nSAPI=S\r\n[SERVFALA]\r\n" << servfala;
+    spc::StartSpeech(0, "\\som\\hexafala");
+  }
+
+  // Polls as the speech layer does until the server is quiet (at most limitMs of real time).
+  static bool WaitQuiet(int limitMs = 10000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (eng::ServerIsSpeaking(false)) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      plat::WaitMessage();
+    }
+    return true;
+  }
+
+  // Takes the waiting messages; true when one was SpeechPollMessage.
+  static bool TakePollMessages() {
+    bool seen = false;
+    plat::Message m;
+    while (plat::PeekMessage(m)) seen = seen || m.message == plat::SpeechPollMessage;
+    return seen;
+  }
+};
+
+// ---- speech-dispatcher
+
+class SpeechdTest : public ServersTest {
+ protected:
+  static void SetUpTestSuite() { server_ = new PrivateSpeechd("tests"); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    ServersTest::SetUp();
+    server_->WriteConfig(root_ / "config");
+    server_->TakeSaid();
+  }
+  static PrivateSpeechd* server_;
+};
+
+PrivateSpeechd* SpeechdTest::server_ = nullptr;
+
+TEST_F(SpeechdTest, VoiceNumberAndRateChooseTheVoiceAndRateTheServerSpeaksWith) {
+  // The test voice lists voz-um and voz-dois for pt-BR, voz-tres for pt, and an English voice.
+  struct Case {
+    int voice, rate, kind;
+    const char* heard;  // voice|rate|text as the voice module got them
+  };
+  eng::InitServerSelection();
+  ASSERT_TRUE(eng::OpenSpeechServer(0, 0, 0, 5));
+  eng::ServerSpeak("padr\xE3o");
+  ASSERT_TRUE(WaitQuiet());
+  eng::CloseSpeechServer();
+  std::vector<std::string> said = server_->TakeSaid();
+  ASSERT_EQ(said.size(), 1u);
+  std::string defaultVoice = said[0].substr(0, said[0].find('|'));
+  ASSERT_FALSE(defaultVoice.empty());
+
+  const Case cases[] = {
+      {1, 0, 5, "voz-um|0|a\xC3\xA7\xC3\xA3o"},  // Windows-1252 in, UTF-8 to the server
+      {2, 5, 5, "voz-dois|50|a\xC3\xA7\xC3\xA3o"},
+      {3, -10, 54, "voz-tres|-100|a\xC3\xA7\xC3\xA3o"},  // the pt voices come after pt-BR's
+      {0, 5, 5, nullptr},                                // default voice, rate 0
+      {4, 7, 7, nullptr},                                // beyond the last: the same
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(eng::OpenSpeechServer(c.voice, c.rate, 0, c.kind)) << c.voice;
+    eng::ServerSpeak("a\xE7\xE3o");
+    ASSERT_TRUE(WaitQuiet());
+    eng::CloseSpeechServer();
+    said = server_->TakeSaid();
+    ASSERT_EQ(said.size(), 1u) << c.voice;
+    std::string want = c.heard ? c.heard : defaultVoice + "|0|a\xC3\xA7\xC3\xA3o";
+    EXPECT_EQ(said[0], want) << c.voice;
+  }
+  std::vector<std::string> names = eng::ServerVoiceNames(5);
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0], "voz-um (pt-BR MALE1)");
+  EXPECT_EQ(names[2], "voz-tres (pt MALE1)");
+}
+
+TEST_F(SpeechdTest, SpeakingIsReportedUntilTheEndAndPollsWakeTheWaiter) {
+  ASSERT_TRUE(eng::OpenSpeechServer(1, 0, 0, 5));
+  TakePollMessages();
+  // Idle: not speaking, and nothing posted.
+  EXPECT_FALSE(eng::ServerIsSpeaking(false));
+  EXPECT_FALSE(TakePollMessages());
+  // Texts queue: both are said, and the server counts as speaking until the second has ended.
+  auto start = std::chrono::steady_clock::now();
+  eng::ServerSpeak("primeiro texto");  // 14 bytes: 280 ms
+  eng::ServerSpeak("");                // an empty text is sent as a blank
+  eng::ServerSpeak("segundo");
+  EXPECT_TRUE(eng::ServerIsSpeaking(false));
+  EXPECT_TRUE(TakePollMessages());
+  ASSERT_TRUE(WaitQuiet());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  plat::SpeechdTimes t = plat::SpeechdLastTimes();
+  EXPECT_GT(t.begun, 0u);
+  EXPECT_EQ(t.cancelled, 0u);
+  std::vector<std::string> said = server_->TakeSaid();
+  ASSERT_GE(said.size(), 2u);
+  EXPECT_EQ(said.front(), "voz-um|0|primeiro texto");
+  EXPECT_EQ(said.back(), "voz-um|0|segundo");
+  // Closing while a long text is spoken waits for its end instead of cutting it off.
+  eng::ServerSpeak("um texto bem mais comprido que os outros");  // 40 bytes: 800 ms
+  start = std::chrono::steady_clock::now();
+  eng::CloseSpeechServer();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+  EXPECT_EQ(plat::SpeechdLastTimes().cancelled, 0u);
+  EXPECT_FALSE(plat::SpeechdIsOpen());
+}
+
+TEST_F(SpeechdTest, AKeyCutsServerSpeechAndStaysForTheReader) {
+  StartWithServer("VOZ=2\r\nVELOCIDADE=12\r\nTIPOSAPI=5\r\n");
+  ASSERT_TRUE(spc::Speech().serverActive);
+  EXPECT_EQ(eng::ServerState().rate, 0);  // above 10 for a kind other than 4
+  // About four seconds with the test voice: still speaking when the key comes, however slowly
+  // the server starts.
+  spc::SpeakText("Uma frase bastante longa para ser cortada pela tecla, que segue e segue, sem "
+                 "pressa nenhuma de acabar, porque quem a diz tem todo o tempo do mundo para "
+                 "dizer o que pensa sobre o assunto.");
+  auto start = std::chrono::steady_clock::now();
+  // Wait until the voice speaks (its command has recorded the text), then type.
+  auto speaking = [&] {
+    std::error_code ec;
+    return plat::SpeechdLastTimes().begun > 0 &&
+           std::filesystem::file_size(server_->Said(), ec) > 0;
+  };
+  while (!speaking() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    eng::ServerIsSpeaking(false);
+  }
+  ASSERT_TRUE(speaking());
+  std::vector<std::string> said = server_->TakeSaid();
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.back().substr(0, 11), "voz-dois|0|") << said.back();
+  ASSERT_TRUE(hl::InjectNow("key x"));
+  EXPECT_FALSE(spc::IsSpeaking());
+  EXPECT_FALSE(eng::ServerIsSpeaking(false));
+  EXPECT_TRUE(con::KeyPressed());
+  EXPECT_GT(plat::SpeechdLastTimes().cancelSent, 0u);
+  // The server reports the text cancelled, not ended.
+  while (plat::SpeechdLastTimes().cancelled == 0 &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GT(plat::SpeechdLastTimes().cancelled, 0u);
+  EXPECT_EQ(con::ReadKey(), 'x');
+  spc::EndSpeech();
+}
+
+TEST_F(SpeechdTest, ASpeedChangeReopensTheServerWithTheSameVoice) {
+  StartWithServer("VOZ=2\r\nVELOCIDADE=-4\r\nTIPOSAPI=54\r\n");
+  ASSERT_TRUE(spc::Speech().serverActive);
+  EXPECT_EQ(eng::ServerState().openRequests, 1);
+  Keys({"key ctrl+F4", "type 4", "key Enter"});
+  std::string text;
+  ed::EditField(text, 1, 1, true, 20, 20);
+  EXPECT_EQ(spc::SpeechSetup().speedLevel, 4);
+  EXPECT_EQ(eng::ServerState().openRequests, 2);
+  ASSERT_TRUE(spc::Speech().serverActive);
+  EXPECT_EQ(eng::ServerState().kind, 54);
+  spc::SpeakText("depois");
+  ASSERT_TRUE(WaitQuiet());
+  std::vector<std::string> said = server_->TakeSaid();
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.back(), "voz-dois|-40|depois");
+  spc::EndSpeech();
+}
+
+// No server running and none can be started: the built-in voice speaks, without a message.
+TEST_F(ServersTest, WithoutASpeechServerTheBuiltInVoiceSpeaks) {
+  PrivateSpeechd nowhere("none");  // an empty runtime folder: no server socket
+  setenv("SPEECHD_CMD", "/bin/false", 1);
+  StartWithServer("VOZ=1\r\nTIPOSAPI=5\r\n");
+  unsetenv("SPEECHD_CMD");
+  EXPECT_FALSE(spc::Speech().serverActive);
+  EXPECT_EQ(eng::ServerState().openRequests, 1);
+  EXPECT_EQ(eng::ServerState().open, nullptr);
+  hl::ClearRecords();
+  spc::SpeakText("ola");
+  spc::WaitSpeech();
+  Names heard = Heard();
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "synth"), heard.end());
+  EXPECT_TRUE(hl::MessageBoxes().empty());
+  spc::EndSpeech();
+}
+
+// ---- espeak-ng
+
+class EspeakTest : public ServersTest {
+ protected:
+  void SetUp() override {
+    ServersTest::SetUp();
+    voices_ = plat::EspeakPortugueseVoices();
+    if (voices_.empty()) GTEST_SKIP() << "espeak-ng has no Portuguese voice here";
+  }
+  // Milliseconds of server audio played since the last ClearRecords, and the rates seen.
+  static uint64_t ServerAudioMs(std::set<uint32_t>* rates = nullptr) {
+    uint64_t ms = 0;
+    for (const hl::PlayedBlock& b : hl::PlayedBlocks()) {
+      if (b.format.bits != 16) continue;
+      if (rates) rates->insert(b.format.rate);
+      ms += uint64_t{b.playedBytes} * 1000 / (b.format.rate * 2);
+    }
+    return ms;
+  }
+  std::vector<plat::EspeakVoice> voices_;
+};
+
+TEST_F(EspeakTest, VoiceNumbersCountThePortugueseVoicesFromOne) {
+  EXPECT_EQ(voices_.front().identifier, "roa/pt-BR");
+  const std::string last = voices_.back().identifier;
+  const struct {
+    int voice;
+    std::string expected;
+  } cases[] = {{0, voices_.front().identifier},
+               {1, voices_.front().identifier},
+               {static_cast<int>(voices_.size()), last},
+               {99, last}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(eng::OpenSpeechServer(c.voice, 0, 0, 4)) << c.voice;
+    EXPECT_EQ(plat::EspeakCurrentVoice(), c.expected) << c.voice;
+    eng::CloseSpeechServer();
+  }
+  EXPECT_EQ(eng::ServerVoiceNames(4).size(), voices_.size());
+  EXPECT_EQ(eng::ServerVoiceNames(4).front(), "Portuguese (Brazil) (roa/pt-BR)");
+}
+
+TEST_F(EspeakTest, SamplesPlayThroughTheWaveEngineAndTheRateIsWordsPerMinute) {
+  // Rate 12 reaches this server unchanged (the library's slowest speed, 80 words a minute).
+  StartWithServer("VOZ=1\r\nVELOCIDADE=12\r\nTIPOSAPI=4\r\n");
+  ASSERT_TRUE(spc::Speech().serverActive);
+  EXPECT_EQ(eng::ServerState().rate, 12);
+  const std::string text = "Bom dia, esta \xE9 a voz do sistema.";
+  hl::ClearRecords();
+  spc::SpeakText(text);
+  spc::WaitSpeech();
+  std::set<uint32_t> rates;
+  uint64_t slow = ServerAudioMs(&rates);
+  EXPECT_EQ(rates, std::set<uint32_t>{static_cast<uint32_t>(plat::EspeakSampleRate())});
+  Names heard = Heard();
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "server"), heard.end());
+  EXPECT_EQ(std::find(heard.begin(), heard.end(), "synth"), heard.end());
+  spc::EndSpeech();
+  // The same text at the voice's own speed (rate 0) and at 300 words a minute.
+  std::vector<uint64_t> lengths;
+  for (int rate : {0, 300}) {
+    ASSERT_TRUE(eng::OpenSpeechServer(1, rate, 0, 4));
+    hl::ClearRecords();
+    eng::ServerSpeak(text);
+    ASSERT_TRUE(WaitQuiet());
+    lengths.push_back(ServerAudioMs());
+    eng::CloseSpeechServer();
+  }
+  EXPECT_GT(slow, lengths[0] * 3 / 2);
+  EXPECT_GT(lengths[0], lengths[1] * 3 / 2);
+  EXPECT_GT(lengths[1], 500u);
+}
+
+TEST_F(EspeakTest, StrictSpeakingEndsWithSynthesisLooseSpeakingWithTheSound) {
+  ASSERT_TRUE(eng::OpenSpeechServer(1, 0, 0, 4));
+  hl::ClearRecords();
+  // Blanks only: nothing is sent, nothing sounds.
+  eng::ServerSpeak("   ");
+  EXPECT_FALSE(eng::ServerIsSpeaking(true));
+  EXPECT_FALSE(eng::ServerIsSpeaking(false));
+  EXPECT_TRUE(hl::PlayedBlocks().empty());
+  // A long text: synthesis ends long before its sound has played.
+  eng::ServerSpeak(
+      "Quando a sorte muda, o s\xE1\x62io espera com paci\xEAncia e observa o caminho que se "
+      "abre diante dele, sem pressa e sem medo.");
+  EXPECT_TRUE(eng::ServerIsSpeaking(true));
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (eng::ServerIsSpeaking(true) && std::chrono::steady_clock::now() < end) {
+  }
+  EXPECT_FALSE(eng::ServerIsSpeaking(true));
+  EXPECT_TRUE(eng::ServerIsSpeaking(false));
+  ASSERT_TRUE(WaitQuiet());
+  EXPECT_GT(ServerAudioMs(), 3000u);
+}
+
+TEST_F(EspeakTest, AKeyStopsTheVoiceBetweenBlocks) {
+  StartWithServer("VOZ=1\r\nVELOCIDADE=0\r\nTIPOSAPI=4\r\n");
+  ASSERT_TRUE(spc::Speech().serverActive);
+  hl::ClearRecords();
+  const uint64_t keyMs = hl::NowMicros() / 1000 + 700;
+  ASSERT_TRUE(hl::AddScriptLine("@" + std::to_string(keyMs) + " key x"));
+  spc::SpeakText("Uma frase bastante longa, que a tecla deve cortar antes do fim dela.");
+  spc::WaitSpeech();
+  ASSERT_TRUE(con::KeyPressed());
+  // The device fell silent when the key came, not at the end of a block.
+  EXPECT_GE(hl::LastResetUs() / 1000, keyMs);
+  EXPECT_LE(hl::LastResetUs() / 1000, keyMs + 20);
+  EXPECT_FALSE(spc::IsSpeaking());
+  EXPECT_FALSE(eng::ServerIsSpeaking(true));
+  EXPECT_EQ(plat::EspeakPendingTexts(), 0);
+  EXPECT_EQ(wav::Engine().inFlight, 0);
+  EXPECT_LT(ServerAudioMs(), 1000u);
+  EXPECT_EQ(con::ReadKey(), 'x');
+  spc::EndSpeech();
+}
+
+TEST_F(EspeakTest, AnMbrolaVoicePlaysAtItsOwnRate) {
+  auto mb = std::find_if(voices_.begin(), voices_.end(), [](const plat::EspeakVoice& v) {
+    return v.identifier.compare(0, 3, "mb/") == 0;
+  });
+  if (mb == voices_.end()) GTEST_SKIP() << "no MBROLA voice installed";
+  ASSERT_TRUE(eng::OpenSpeechServer(static_cast<int>(mb - voices_.begin()) + 1, 0, 0, 4));
+  hl::ClearRecords();
+  eng::ServerSpeak("casa");
+  ASSERT_TRUE(WaitQuiet());
+  std::set<uint32_t> rates;
+  EXPECT_GT(ServerAudioMs(&rates), 100u);
+  EXPECT_EQ(rates, std::set<uint32_t>{static_cast<uint32_t>(plat::EspeakSampleRate())});
+  EXPECT_NE(plat::EspeakSampleRate(), 22050);
+}
+
+}  // namespace
