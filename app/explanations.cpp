@@ -301,8 +301,10 @@ int RunProgram(const std::string& programIn, const std::string& folder,
   if (!program.empty() && program[0] == '"') {
     size_t close = program.find('"', 1);
     if (close != std::string::npos) {
+      // The quotes only mark where the program's name ends (a folder name may hold blanks):
+      // they are no part of the file's name.
       std::string rest = trim(program.substr(close + 1));
-      program = program.substr(0, close + 1);
+      program = program.substr(1, close - 1);
       if (!rest.empty()) parameters = rest + " " + parameters;
     }
   }

@@ -415,7 +415,8 @@ bool HandleExtended(Edit& e, uint8_t ext, bool shift) {
       OpenLinkAtCursor(e);
       break;
     case kCtrlF9:
-      if (!plat::IsKeyDown(plat::VK_MENU)) return true;
+      // Ctrl+Alt+F9, or Ctrl+Shift+F9 where the desktop keeps Ctrl+Alt+F9 for itself.
+      if (!plat::IsKeyDown(plat::VK_MENU) && !plat::IsKeyDown(plat::VK_SHIFT)) return true;
       ReviewScreen();
       break;
     case kCtrlInsert:

@@ -98,6 +98,9 @@ int VirtualKey(const SDL_Keysym& k) {
     if (s.sym == sym) return s.vkNumLock && (k.mod & KMOD_NUM) ? s.vkNumLock : s.vk;
   for (const ScanKey& s : kPunctuationKeys)
     if (s.sc == sc) return s.vk;
+  // A function key whose symbol the layout replaced (Ctrl+Alt+F1..F12 are the virtual-terminal
+  // switches of the standard X keymap): the key's place still says which it is.
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
   return 0;
 }
 

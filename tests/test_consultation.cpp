@@ -533,3 +533,33 @@ TEST_F(ConsultationTest, ATemporaryFileThatIsASymbolicLinkIsNeverFollowed) {
 }
 
 }  // namespace
+
+// The configuration's quotes mark where the reader's name ends (a folder with blanks); they are
+// no part of the file name, and what follows them comes before the temporary file's name.
+TEST_F(ConsultationTest, AQuotedReaderStartsWithItsOptions) {
+  fs::create_directories(root_ / "meu leitor");
+  const fs::path reader = root_ / "meu leitor" / "ler";
+  WriteFile(reader, "#!/bin/sh\n");
+  fs::permissions(reader, fs::perms::owner_all);
+  struct Case {
+    std::string setting;
+    std::vector<std::string> args;  // after the program
+  } cases[] = {
+      {"\"" + reader.string() + "\"", {"$.$$$"}},
+      {"  \"" + reader.string() + "\"   -x  ", {"-x", "$.$$$"}},
+      {"\"" + reader.string() + "\" -x --lento", {"-x", "--lento", "$.$$$"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    g_launches.clear();
+    EXPECT_GT(app::RunProgram(c.setting, std::string(), "$.$$$"), 32);
+    ASSERT_EQ(g_launches.size(), 1u);
+    EXPECT_EQ(g_launches[0].program, reader.string());
+    std::vector<std::string> args(g_launches[0].args.begin() + 1, g_launches[0].args.end());
+    EXPECT_EQ(args, c.args);
+  }
+  // A quote that is never closed cannot name a program: the start fails and is reported.
+  g_launches.clear();
+  EXPECT_LE(app::RunProgram("\"" + reader.string() + " -x", std::string(), "$.$$$"), 32);
+  EXPECT_TRUE(g_launches.empty());
+}
