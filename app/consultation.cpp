@@ -63,6 +63,7 @@ void ClearRows(int first, int last) {
 
 void DiscardKeys() {
   while (con::KeyPressed()) con::ReadKey();
+  con::EndSilence();
 }
 
 void ShowTitle() {

@@ -120,7 +120,7 @@ void SpeakExplanationFile() {
   plat::File f;
   if (f.Open(kTempFile, plat::File::ForRead)) {
     std::string line;
-    while (!con::KeyPressed() && f.ReadLine(line)) {
+    while (!con::SpeechCut() && f.ReadLine(line)) {
       if (line == "*JULGAMENTO") {
         spc::PlayPrompt("ICPIN");
         spc::PlayPrompt("ICJULG");

@@ -74,13 +74,13 @@ void SpeakRow() {
 // Reads from the current row to the end, until a key is pressed.
 void ReadOn() {
   Reader& r = g_reader;
-  while (!con::KeyPressed()) {
+  while (!con::SpeechCut()) {
     Draw();
     if (!r.rows[r.current].empty()) {
       SpeakWithPauses(r.rows[r.current]);
       WaitForSpeech();
     }
-    if (con::KeyPressed() || r.current + 1 >= static_cast<int>(r.rows.size())) break;
+    if (con::SpeechCut() || r.current + 1 >= static_cast<int>(r.rows.size())) break;
     r.current += 1;
   }
   Draw();

@@ -105,6 +105,15 @@ bool KeyPressed() {
   return false;
 }
 
+void SilenceSpeech() { g_keyboard.silenced = true; }
+
+bool SpeechCut() {
+  bool key = KeyPressed();  // pumps: a lone Ctrl may arrive now
+  return key || g_keyboard.silenced;
+}
+
+void EndSilence() { g_keyboard.silenced = false; }
+
 uint8_t ReadKey() {
   Screen& s = ScreenState();
   if (!KeyPressed()) {
@@ -117,6 +126,7 @@ uint8_t ReadKey() {
     if (s.focused) plat::HideCaret();
     s.reading = false;
   }
+  g_keyboard.silenced = false;  // the key taken is the answer; what follows may speak
   uint8_t b = g_keyboard.queue[0];
   g_keyboard.count -= 1;
   std::memmove(g_keyboard.queue, g_keyboard.queue + 1, g_keyboard.count);

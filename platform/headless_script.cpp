@@ -30,10 +30,13 @@ void Append(std::vector<Message>& out, const std::vector<Message>& more) {
   out.insert(out.end(), more.begin(), more.end());
 }
 
-// A key pressed and released.
+// A key pressed and released (Ctrl alone then silences speech).
 void Stroke(const KeyStroke& k, std::vector<Message>& out) {
+  LoneCtrl lone;
+  lone.KeyDown(k);
   Append(out, KeyDownMessages(k));
   Append(out, KeyUpMessages(k));
+  if (lone.KeyUp(k)) out.push_back(SilenceMessage());
 }
 
 // A character typed as it is, with Shift for capitals.
@@ -68,6 +71,11 @@ bool KeyAction(const std::string& name, uint8_t mods, uint8_t buttons, std::vect
     int f = std::atoi(n.c_str() + 1);
     if (f < 1 || f > 12 || n.find_first_not_of("0123456789", 1) != std::string::npos) return false;
     k.vk = VK_F1 + f - 1;
+  } else if (n == "ctrl") {
+    // Ctrl alone (with Shift or Alt it is no longer alone).
+    k.vk = VK_CONTROL;
+    k.ctrl = true;
+    k.keyState |= KS_CTRL;
   } else if (named.count(n)) {
     k.vk = named.at(n);
     if (k.vk == VK_SPACE) k.text.assign(1, ' ');

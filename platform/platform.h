@@ -43,6 +43,8 @@ constexpr uint32_t WM_MBUTTONUP = 0x0208;
 constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 constexpr uint32_t MM_WOM_DONE = 0x03BD;
 constexpr uint32_t WM_USER = 0x0400;
+// Ctrl pressed and released alone: silence speech (no key is typed). Posted by the front ends.
+constexpr uint32_t WM_SILENCE = WM_USER + 0x200;
 
 // Virtual keys used by the program.
 constexpr int VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_CANCEL = 0x03, VK_MBUTTON = 0x04;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/frontend.h"
+#include "platform/keys.h"
 #include "platform/sdl_frontend.h"
 
 namespace plat::sdlfe {
@@ -215,6 +216,7 @@ class SdlInput {
   uintptr_t MouseKeys() const;
 
   uint8_t buttons_ = 0;
+  LoneCtrl lone_;  // a Ctrl pressed alone silences speech
   std::vector<SDL_Scancode> charOnly_;  // keys down whose press typed only an AltGr character
 };
 
