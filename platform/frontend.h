@@ -102,4 +102,7 @@ std::unique_ptr<Frontend> MakeHeadlessFrontend(const Options& options, std::stri
 // Null with a message in error when no display or window can be had.
 std::unique_ptr<Frontend> MakeSdlFrontend(const Options& options, std::string& error);
 
+// What to do when no window can be made (Windows-1252 text, naming the program).
+std::string NoDisplayAdvice();
+
 }  // namespace plat

@@ -11,7 +11,7 @@ bool Transcript::Open(const std::string& path, std::string& error) {
   if (path.empty()) return true;
   file = std::fopen(path.c_str(), "wb");
   if (!file) {
-    error = "cannot write the transcript " + path;
+    error = "n\xE3o foi poss\xEDvel escrever a transcri\xE7\xE3o " + Utf8ToCp1252(path);
     return false;
   }
   return true;

@@ -287,6 +287,7 @@ void WaitingForKey() {
 // ---- Start-up.
 
 bool ParseOptions(std::vector<std::string>& args, Options& options, std::string& error) {
+  core().options.program = options.program;  // messages name the program from now on
   std::vector<std::string> rest;
   for (const std::string& a : args) {
     auto value = [&](const char* prefix, std::string& out) {
@@ -298,7 +299,7 @@ bool ParseOptions(std::vector<std::string>& args, Options& options, std::string&
     std::string v;
     if (value("--frontend=", v)) {
       if (v != "window" && v != "headless") {
-        error = "unknown front end '" + v + "' (use window or headless)";
+        error = "front end desconhecido '" + Utf8ToCp1252(v) + "' (use window ou headless)";
         return false;
       }
       options.frontend = v;
@@ -310,7 +311,7 @@ bool ParseOptions(std::vector<std::string>& args, Options& options, std::string&
       char* end = nullptr;
       unsigned long n = std::strtoul(v.c_str(), &end, 10);
       if (v.empty() || *end != 0) {
-        error = "--seed needs a whole number";
+        error = "--seed precisa de um n\xFAmero inteiro";
         return false;
       }
       options.hasSeed = true;
@@ -323,10 +324,7 @@ bool ParseOptions(std::vector<std::string>& args, Options& options, std::string&
   return true;
 }
 
-bool Init(const Options& given, std::string& error) {
-  Core& c = core();
-  Shutdown();
-  c.options = given;
+std::string ChosenFrontend(const Options& given) {
   std::string fe = given.frontend;
   if (fe.empty()) {
     const char* env = std::getenv("HEXAFALA_FRONTEND");
@@ -337,12 +335,36 @@ bool Init(const Options& given, std::string& error) {
     const char* w = std::getenv("WAYLAND_DISPLAY");
     fe = ((d && *d) || (w && *w)) ? "window" : "";
     if (fe.empty() && !given.script.empty()) fe = "headless";
-    if (fe.empty()) {
-      error =
-          "no display is available for the console window. Run it on a desktop, or use the "
-          "headless front end: hexafala --frontend=headless --script=KEYS --transcript=OUT";
-      return false;
-    }
+  }
+  return fe;
+}
+
+const std::string& ProgramName() { return core().options.program; }
+
+void ReportError(const std::string& text) {
+  std::string line = Cp1252ToUtf8(ProgramName() + ": " + text) + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+void PrintText(const std::string& text) {
+  std::fputs(Cp1252ToUtf8(text).c_str(), stdout);
+  std::fflush(stdout);
+}
+
+std::string NoDisplayAdvice() {
+  return "Rode o programa numa \xE1rea de trabalho, ou use o front end sem janela: " +
+         ProgramName() + " --frontend=headless --script=TECLAS --transcript=SAIDA";
+}
+
+bool Init(const Options& given, std::string& error) {
+  Core& c = core();
+  Shutdown();
+  c.options = given;
+  std::string fe = ChosenFrontend(given);
+  if (fe.empty()) {
+    error = "n\xE3o h\xE1 tela para a janela do console. " + NoDisplayAdvice();
+    return false;
   }
   c.options.frontend = fe;
   if (fe == "headless") {
@@ -352,7 +374,7 @@ bool Init(const Options& given, std::string& error) {
     c.frontend = MakeSdlFrontend(c.options, error);
     c.headless = false;
   } else {
-    error = "unknown front end '" + fe + "' (use window or headless)";
+    error = "front end desconhecido '" + Utf8ToCp1252(fe) + "' (use window ou headless)";
     return false;
   }
   return c.frontend != nullptr;

@@ -269,12 +269,22 @@ struct Options {
   std::string transcript;  // headless transcript
   bool hasSeed = false;
   uint32_t seed = 0;
+  std::string program = "hexafala";  // the program's name in its messages
 };
 // Reads --frontend=, --script=, --transcript=, --seed= (removed from args); returns false with a
 // message in error when an option is wrong.
 bool ParseOptions(std::vector<std::string>& args, Options& options, std::string& error);
+// The front end a run will use: --frontend, else $HEXAFALA_FRONTEND, else the window when a
+// display is present, else the headless one when a script is given; empty: none can be used.
+std::string ChosenFrontend(const Options& options);
 // Starts the chosen front end; false with a message in error when it cannot start.
 bool Init(const Options& options, std::string& error);
+// The running program's name (Options::program of the last Init or ParseOptions).
+const std::string& ProgramName();
+// Writes "<program>: <text>" and a line end on standard error; text is Windows-1252.
+void ReportError(const std::string& text);
+// Writes text (Windows-1252) on standard output.
+void PrintText(const std::string& text);
 void Shutdown();
 bool IsHeadless();
 
