@@ -46,6 +46,8 @@ struct SoundDevice {
   virtual int WaveDeviceCount() = 0;
   virtual std::string WaveDeviceName(int device) = 0;
   virtual int WaveOpen(int device, const WaveFormat& format) = 0;
+  // What the system said when the last WaveOpen failed (UTF-8); empty when it said nothing.
+  virtual std::string WaveOpenDetail() { return std::string(); }
   virtual bool WaveIsOpen() = 0;
   virtual int WavePrepare(WaveHeader* h) = 0;
   virtual int WaveUnprepare(WaveHeader* h) = 0;

@@ -121,6 +121,9 @@ struct FakeSound : SoundDevice {
   int WaveDeviceCount() override { return static_cast<int>(devices.size()); }
   std::string WaveDeviceName(int device) override;
   int WaveOpen(int device, const WaveFormat& f) override;
+  std::string WaveOpenDetail() override {
+    return devices.empty() ? "o sistema n\xC3\xA3o lista nenhuma sa\xC3\xADda de som" : std::string();
+  }
   bool WaveIsOpen() override { return open; }
   int WavePrepare(WaveHeader* h) override;
   int WaveUnprepare(WaveHeader* h) override;

@@ -234,6 +234,19 @@ std::string WaveOutDeviceName(int device) {
 int WaveOutOpen(int device, const WaveFormat& format) {
   return CurrentSound() ? CurrentSound()->WaveOpen(device, format) : MMSYSERR_NODRIVER;
 }
+std::string WaveOutErrorText(int code) {
+  std::string text;
+  switch (code) {
+    case MMSYSERR_NODRIVER: text = "nenhuma sa\xEDda de som p\xF4""de ser aberta"; break;
+    case MMSYSERR_BADDEVICEID: text = "o dispositivo de som escolhido n\xE3o existe"; break;
+    case MMSYSERR_ALLOCATED: text = "o dispositivo de som est\xE1 ocupado"; break;
+    case WAVERR_BADFORMAT: text = "o dispositivo de som n\xE3o toca este formato"; break;
+    default: text = "erro " + std::to_string(code) + " do dispositivo de som"; break;
+  }
+  std::string detail = CurrentSound() ? CurrentSound()->WaveOpenDetail() : std::string();
+  if (!detail.empty()) text += ": " + Utf8ToCp1252(detail);
+  return text;
+}
 bool WaveOutIsOpen() { return CurrentSound() && CurrentSound()->WaveIsOpen(); }
 int WaveOutPrepare(WaveHeader* h) {
   return CurrentSound() ? CurrentSound()->WavePrepare(h) : MMSYSERR_INVALHANDLE;

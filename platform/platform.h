@@ -194,6 +194,8 @@ struct WaveHeader {
 int WaveOutDeviceCount();
 std::string WaveOutDeviceName(int device);  // -1: the default device
 int WaveOutOpen(int device, const WaveFormat& format);
+// Why WaveOutOpen failed with code, in Portuguese (Windows-1252), with what the system said.
+std::string WaveOutErrorText(int code);
 bool WaveOutIsOpen();
 int WaveOutPrepare(WaveHeader* header);
 int WaveOutUnprepare(WaveHeader* header);

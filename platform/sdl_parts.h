@@ -163,6 +163,7 @@ class SdlSound : public SoundDevice {
   int WaveDeviceCount() override;
   std::string WaveDeviceName(int device) override;
   int WaveOpen(int device, const WaveFormat& format) override;
+  std::string WaveOpenDetail() override { return openDetail_; }
   bool WaveIsOpen() override { return wave_.id != 0; }
   int WavePrepare(WaveHeader* h) override;
   int WaveUnprepare(WaveHeader* h) override;
@@ -192,6 +193,8 @@ class SdlSound : public SoundDevice {
 
   Frontend& wake_;
   bool audioReady_ = false;
+  std::string startDetail_;  // why the audio could not start
+  std::string openDetail_;   // why the last WaveOpen failed
   WaveDevice wave_;
   EffectsDevice fx_;
 };

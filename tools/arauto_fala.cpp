@@ -200,7 +200,12 @@ int Run(const Arguments& a, const std::vector<std::string>& lines) {
                  r == 2 ? ", or its rules (regras.rgr) or exceptions (portug.exc)" : "");
     return 1;
   }
+  spc::SpeechSetup().consoleWarning = false;  // no console here: standard error and a box
   spc::StartSpeech(a.speed, "");
+  if (!spc::SpeechSetup().soundProblem.empty()) {
+    spc::EndSpeech();
+    return 1;
+  }
   // Always the built-in voice, even where the configuration names a speech server.
   if (spc::Speech().serverActive) {
     eng::CloseSpeechServer();
@@ -249,6 +254,7 @@ int main(int argc, char** argv) {
   // Written to a file or not played at all: the headless front end, whose audio device records
   // every block on a virtual clock. Played: the real audio output.
   plat::Options options;
+  options.program = "arauto-fala";
   options.frontend = (!a.wav.empty() || a.phonetic) ? "headless" : "window";
   if (!plat::Init(options, error)) {
     std::fprintf(stderr, "arauto-fala: no audio output can be used (%s); use --wav=FILE\n",

@@ -58,17 +58,19 @@ grep -q 'bad.txt:1' "$work/err" || fail "script message"
 leitor="$(dirname "$exe")/hexafala-leitor"
 for p in "$exe" "$leitor"; do
   name=$(basename "$p")
+  file=()
+  [ "$p" = "$leitor" ] && file=("$work/none.txt")
   "$p" --help >"$work/help" 2>"$work/err" || fail "$name --help"
   grep -q "^Uso: $name " "$work/help" || fail "$name --help: usage text"
   grep -q -- '--script=ARQUIVO' "$work/help" || fail "$name --help: options"
   [ -s "$work/err" ] && fail "$name --help wrote on standard error"
   set +e
-  "$p" --frontend=headless "$work/none.txt" >/dev/null 2>"$work/err"; code=$?
+  "$p" --frontend=headless "${file[@]}" >/dev/null 2>"$work/err"; code=$?
   set -e
   [ "$code" = 2 ] || fail "$name headless without a script: exit $code"
   grep -q "^$name: o front end headless precisa de um roteiro" "$work/err" || fail "$name: no-script message"
   set +e
-  env -u DISPLAY -u WAYLAND_DISPLAY -u HEXAFALA_FRONTEND "$p" "$work/none.txt" >/dev/null 2>"$work/err"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u HEXAFALA_FRONTEND "$p" "${file[@]}" >/dev/null 2>"$work/err"
   set -e
   grep -q "^$name: não há tela" "$work/err" || fail "$name: no-display message"
   grep -q "$name --frontend=headless" "$work/err" || fail "$name: the advice names the program"
