@@ -76,6 +76,8 @@ struct Frontend {
   virtual void InputIdle() {}
   virtual void WaitingForKey() {}
   virtual bool IsForeground() = 0;
+  // Brings the console window to the front with the input focus (after a program it started).
+  virtual void TakeForeground() {}
   virtual void ProgramEnding(int /*code*/) {}
   // How programs the console opens are started; null: for real (StartProcess).
   virtual ShellStarter ProgramStarter() { return nullptr; }

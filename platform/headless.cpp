@@ -33,6 +33,7 @@ int ScriptedStarter(const ShellLaunch& launch) {
   for (const auto& a : launch.args) line += " " + a;
   headless::Note(line);
   headless::LoseForegroundFor(1000);
+  PretendProgramRuns(1000);
   return kShellOpened;
 }
 
@@ -176,6 +177,10 @@ class Headless : public Frontend {
   }
 
   bool IsForeground() override { return window_.created && foreground_; }
+  void TakeForeground() override {
+    foreground_ = true;
+    foregroundBackUs_ = kNever;
+  }
 
   void ProgramEnding(int code) override {
     sound_.FinishSounds();

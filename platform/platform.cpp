@@ -139,6 +139,9 @@ bool IsKeyDown(int vk) {
 }
 
 bool IsForeground() { return core().frontend && core().frontend->IsForeground(); }
+void TakeForeground() {
+  if (core().frontend) core().frontend->TakeForeground();
+}
 
 // ---- The window, delegated.
 

@@ -90,6 +90,8 @@ void DefWindowProc(const Message& m);
 bool IsKeyDown(int vk);
 // The console window has the input focus and is in front.
 bool IsForeground();
+// Brings the console window to the front and gives it the input focus.
+void TakeForeground();
 
 // ---------------------------------------------------------------------------------------------
 // The console window

@@ -179,6 +179,7 @@ class SdlFrontend : public Frontend {
   }
 
   bool IsForeground() override { return window_.Exists() && window_.Focused(); }
+  void TakeForeground() override { window_.TakeFocus(); }
 
   void ProgramEnding(int) override { window_.PresentIfDirty(); }
 

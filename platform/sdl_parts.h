@@ -82,6 +82,12 @@ class SdlWindow : public WindowDevice {
   // For the event loop.
   bool Exists() const { return window_ != nullptr; }
   bool Focused() const { return focused_; }
+  // Raises the window and asks for the input focus (a window manager may only raise it).
+  void TakeFocus() {
+    if (!window_) return;
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+  }
   void SetFocused(bool focused) { focused_ = focused; }
   // The window appears, with its first frame, when the program first waits or once it has
   // been busy for a while.

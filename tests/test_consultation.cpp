@@ -563,3 +563,53 @@ TEST_F(ConsultationTest, AQuotedReaderStartsWithItsOptions) {
   EXPECT_LE(app::RunProgram("\"" + reader.string() + " -x", std::string(), "$.$$$"), 32);
   EXPECT_TRUE(g_launches.empty());
 }
+
+// The hand-over to the reader: one the program started itself is waited for until it ends, and
+// the console then takes the focus back, even where nothing gives it back (no window manager);
+// one that hands the text on to another process is waited for by the focus, within a limit.
+TEST_F(ConsultationTest, TheReaderIsWaitedForByItsEndOrByTheFocus) {
+  StartQuietly();
+  con::OpenConsole();
+  struct Case {
+    const char* what;
+    plat::ShellStarter starter;
+    uint32_t returnsAfterMs;  // before the configured 250 ms
+  } cases[] = {
+      {"a reader that runs 4 s and takes the focus for good",
+       [](const plat::ShellLaunch&) {
+         plat::PretendProgramRuns(4000);
+         plat::headless::SetForeground(false);
+         return plat::kShellOpened;
+       },
+       4000},
+      {"a reader that runs 8 s and never takes the focus",
+       [](const plat::ShellLaunch&) {
+         plat::PretendProgramRuns(8000);
+         return plat::kShellOpened;
+       },
+       8000},
+      {"a hand-over: the started program ends at once, another shows the text for 20 s",
+       [](const plat::ShellLaunch&) {
+         plat::headless::LoseForegroundFor(20000);
+         return plat::kShellOpened;
+       },
+       20000},
+      {"a hand-over whose window never gives the focus back",
+       [](const plat::ShellLaunch&) {
+         plat::headless::SetForeground(false);
+         return plat::kShellOpened;
+       },
+       100 + 10 * 60 * 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::headless::SetForeground(true);
+    plat::SetShellStarter(c.starter);
+    uint32_t start = plat::TickCount();
+    app::LaunchReader("$.$$$");
+    EXPECT_NEAR(plat::TickCount() - start, c.returnsAfterMs + 250, 110);
+    if (c.returnsAfterMs < 10000) {
+      EXPECT_TRUE(plat::IsForeground());
+    }
+  }
+}
