@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "app/casting.h"
 #include "app/consultation.h"
+#include "app/reader.h"
 #include "app/display.h"
 #include "app/explanations.h"
 #include "app/saving.h"
@@ -612,4 +614,34 @@ TEST_F(ConsultationTest, TheReaderIsWaitedForByItsEndOrByTheFocus) {
       EXPECT_TRUE(plat::IsForeground());
     }
   }
+}
+
+// The reader's current line stands out for low vision: at least 4.5:1 against the background,
+// and its text at least 4.5:1 against the highlight.
+TEST_F(ConsultationTest, TheReadersCurrentLineHasAStrongContrast) {
+  auto luminance = [](uint32_t rgb) {
+    auto channel = [](uint32_t v) {
+      double c = v / 255.0;
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(rgb >> 16 & 255) + 0.7152 * channel(rgb >> 8 & 255) +
+           0.0722 * channel(rgb & 255);
+  };
+  auto contrast = [&](uint32_t a, uint32_t b) {
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  StartQuietly();
+  WriteFile(root_ / "texto.txt", "Primeira linha.\r\nSegunda linha.\r\nTerceira.\r\n");
+  ASSERT_TRUE(app::LoadReaderFile(plat::ProgramPath((root_ / "texto.txt").string())));
+  Script({"key Home", "key Down", "key Esc"});
+  app::RunReader();
+  // Screen rows 2 to 4 hold the three lines; the second is the current one.
+  const plat::headless::Cell plain = plat::headless::DrawnCell(0, 1);
+  const plat::headless::Cell current = plat::headless::DrawnCell(0, 2);
+  EXPECT_EQ(current.ch, 'S');
+  EXPECT_EQ(plat::headless::DrawnCell(0, 3).bg, plain.bg);
+  EXPECT_GE(contrast(current.bg, plain.bg), 4.5);
+  EXPECT_GE(contrast(current.fg, current.bg), 4.5);
+  EXPECT_GE(contrast(plat::headless::DrawnCell(40, 2).bg, plain.bg), 4.5);  // the whole row
 }
