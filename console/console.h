@@ -49,6 +49,7 @@ Screen& ScreenState();
 
 struct Keyboard {
   uint8_t queue[64];
+  uint8_t states[64];  // the key state of each queued byte's moment (plat::KeyState)
   int count = 0;
   int brailleMode = 0;
   uint8_t chord = 0, held = 0;

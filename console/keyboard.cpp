@@ -54,7 +54,10 @@ uint8_t ChordBit(uint8_t vk) {
 
 bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-void Append(uint8_t b) { g_keyboard.queue[g_keyboard.count++] = b; }
+void Append(uint8_t b) {
+  g_keyboard.states[g_keyboard.count] = plat::KeyState();
+  g_keyboard.queue[g_keyboard.count++] = b;
+}
 
 void ClearSigns() { g_keyboard.capital = g_keyboard.capsLock = g_keyboard.number = false; }
 
@@ -128,8 +131,11 @@ uint8_t ReadKey() {
   }
   g_keyboard.silenced = false;  // the key taken is the answer; what follows may speak
   uint8_t b = g_keyboard.queue[0];
+  uint8_t state = g_keyboard.states[0];
   g_keyboard.count -= 1;
   std::memmove(g_keyboard.queue, g_keyboard.queue + 1, g_keyboard.count);
+  std::memmove(g_keyboard.states, g_keyboard.states + 1, g_keyboard.count);
+  plat::RestoreKeyState(state);  // IsKeyDown now answers for this key's moment
   return b;
 }
 

@@ -52,6 +52,8 @@ void QueuePush(const Message& m) {
 
 void SetKeyState(uint8_t state) { core().keyState = state; }
 uint8_t CurrentKeyState() { return core().keyState; }
+uint8_t KeyState() { return core().keyState; }
+void RestoreKeyState(uint8_t state) { core().keyState = state; }
 
 void PostMessage(const Message& m) {
   QueuePush(m);

@@ -88,6 +88,11 @@ void DefWindowProc(const Message& m);
 
 // Key and button state: the state carried by the message being handled.
 bool IsKeyDown(int vk);
+// That state as a whole, and putting an earlier one back: the console hands out each key with
+// the state of the moment it was pressed, so that IsKeyDown answers for that key even when the
+// modifiers' releases have already been taken from the queue.
+uint8_t KeyState();
+void RestoreKeyState(uint8_t state);
 // The console window has the input focus and is in front.
 bool IsForeground();
 // Brings the console window to the front and gives it the input focus.
