@@ -25,7 +25,7 @@ const char* const kUsage =
     "[--transcript=ARQUIVO] ARQUIVO\n"
     "\n"
     "O leitor de textos falado do Hexafala: mostra o ARQUIVO e o l\xEA em voz alta desde o "
-    "in\xEDcio; qualquer tecla para a leitura, F1 d\xE1 a ajuda e Esc fecha.\n"
+    "in\xED""cio; qualquer tecla para a leitura, F1 d\xE1 a ajuda e Esc fecha.\n"
     "\n"
     "  --frontend=window     a janela do console, na \xE1rea de trabalho (o normal quando h\xE1 "
     "tela)\n"

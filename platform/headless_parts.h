@@ -122,7 +122,7 @@ struct FakeSound : SoundDevice {
   std::string WaveDeviceName(int device) override;
   int WaveOpen(int device, const WaveFormat& f) override;
   std::string WaveOpenDetail() override {
-    return devices.empty() ? "o sistema n\xC3\xA3o lista nenhuma sa\xC3\xADda de som" : std::string();
+    return devices.empty() ? "o sistema n\xC3\xA3o lista nenhuma sa\xC3\xAD""da de som" : std::string();
   }
   bool WaveIsOpen() override { return open; }
   int WavePrepare(WaveHeader* h) override;

@@ -242,7 +242,7 @@ int WaveOutOpen(int device, const WaveFormat& format) {
 std::string WaveOutErrorText(int code) {
   std::string text;
   switch (code) {
-    case MMSYSERR_NODRIVER: text = "nenhuma sa\xEDda de som p\xF4""de ser aberta"; break;
+    case MMSYSERR_NODRIVER: text = "nenhuma sa\xED""da de som p\xF4""de ser aberta"; break;
     case MMSYSERR_BADDEVICEID: text = "o dispositivo de som escolhido n\xE3o existe"; break;
     case MMSYSERR_ALLOCATED: text = "o dispositivo de som est\xE1 ocupado"; break;
     case WAVERR_BADFORMAT: text = "o dispositivo de som n\xE3o toca este formato"; break;

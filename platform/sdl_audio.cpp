@@ -96,7 +96,7 @@ int SdlSound::WaveOpen(int device, const WaveFormat& format) {
   openDetail_.clear();
   int count = WaveDeviceCount();
   if (count == 0) {
-    openDetail_ = !audioReady_ ? startDetail_ : "o sistema n\xC3\xA3o lista nenhuma sa\xC3\xADda de som";
+    openDetail_ = !audioReady_ ? startDetail_ : "o sistema n\xC3\xA3o lista nenhuma sa\xC3\xAD""da de som";
     return MMSYSERR_NODRIVER;
   }
   if (device < -1 || device >= count) return MMSYSERR_BADDEVICEID;

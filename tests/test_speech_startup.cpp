@@ -205,8 +205,8 @@ TEST_F(SpeechStartupTest, AnAudioDeviceThatCannotOpenIsReported) {
   spc::ChangeSpeechSpeed(4);
   std::string err = testing::internal::GetCapturedStderr();
   const std::string said =
-      "O som n\xE3o pode tocar: o dispositivo de \xE1udio n\xE3o abriu (nenhuma sa\xEDda de som "
-      "p\xF4""de ser aberta: o sistema n\xE3o lista nenhuma sa\xEDda de som). O programa "
+      "O som n\xE3o pode tocar: o dispositivo de \xE1udio n\xE3o abriu (nenhuma sa\xED""da de som "
+      "p\xF4""de ser aberta: o sistema n\xE3o lista nenhuma sa\xED""da de som). O programa "
       "continua, mas sem a voz.";
   EXPECT_EQ(S().soundProblem, said);
   EXPECT_EQ(err, plat::Cp1252ToUtf8("hexafala: " + said) + "\n");
