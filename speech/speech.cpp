@@ -131,7 +131,13 @@ void ApplyLevelSettings() {
 // Opens the audio device in the format of the prompts; when it cannot be opened the user is told
 // (a blind user would otherwise only hear silence), and the program goes on.
 void CheckSoundDevice() {
-  int r = wav::SetWaveFormat(11025, 8, 1);
+  // Opened directly (no wait for sound, no message pump: the console need not exist yet).
+  wav::WaveEngine& engine = wav::Engine();
+  int r = 0;
+  if (!engine.deviceOpen) {
+    engine.format = plat::WaveFormat{11025, 8, 1};
+    r = wav::OpenWaveDevice();
+  }
   if (r == 0) {
     settings.soundProblem.clear();
     return;
