@@ -144,7 +144,8 @@ void CheckSoundDevice() {
   }
   if (!settings.soundProblem.empty()) return;  // said once (a change of speed starts again)
   settings.soundProblem = "O som n\xE3o pode tocar: o dispositivo de \xE1udio n\xE3o abriu (" +
-                          plat::WaveOutErrorText(r) + "). O programa continua, mas sem a voz.";
+                          plat::WaveOutErrorText(r) + ")." +
+                          (settings.consoleWarning ? " O programa continua, mas sem a voz." : "");
   if (settings.consoleWarning) con::Out() << settings.soundProblem << std::endl;
   plat::ReportError(settings.soundProblem);
   if (Speech().serverActive) eng::ServerSpeak(settings.soundProblem);
