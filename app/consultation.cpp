@@ -55,6 +55,7 @@ void ClearRows(int first, int last) {
 
 void DiscardKeys() {
   while (con::KeyPressed()) con::ReadKey();
+  con::EndSilence();
 }
 
 void ShowTitle() {
@@ -164,6 +165,8 @@ void ShowHelp() {
   WriteLn("Dica: pense no Diagn\xF3stico como sendo um retrato da Situa\xE7\xE3o Atual,");
   WriteLn("      nas Linhas M\xF3veis como sendo Conselhos ou Coment\xE1rios");
   WriteLn("      e no Progn\xF3stico como sendo a Situa\xE7\xE3o Futura ou Resposta");
+  WriteLn();
+  WriteLn("Ao escrever: Ctrl+Shift+F9 (ou Ctrl+Alt+F9) revisa a tela; Esc volta");
   spc::PlayPrompt("ICAJUDA");
   spc::PlayPrompt("ICDICA");
   DiscardKeys();

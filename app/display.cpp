@@ -15,7 +15,7 @@ namespace {
 
 // A pause that a waiting key skips.
 void Pause(int ms) {
-  if (!con::KeyPressed()) con::Delay(static_cast<uint16_t>(ms));
+  if (!con::SpeechCut()) con::Delay(static_cast<uint16_t>(ms));
 }
 
 void HexagramRows(const char* label, int number, int lower, int upper) {

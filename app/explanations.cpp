@@ -141,7 +141,7 @@ void SpeakExplanationFile() {
   plat::File f;
   if (f.Open(TempPath(), plat::File::ForRead)) {
     std::string line;
-    while (!con::KeyPressed() && f.ReadLine(line)) {
+    while (!con::SpeechCut() && f.ReadLine(line)) {
       if (line == "*JULGAMENTO") {
         spc::PlayPrompt("ICPIN");
         spc::PlayPrompt("ICJULG");
@@ -299,6 +299,12 @@ void ShowMovingLine(char k) {
   CloseHexagramText();
 }
 
+// A started reader that ends sooner than this without having taken the focus may have handed
+// the text on to another process.
+constexpr uint32_t kHandOverMs = 5000;
+// The longest wait for the console to come to the front again after such a hand-over.
+constexpr uint32_t kForegroundLimitMs = 10 * 60 * 1000;
+
 void LaunchReader(const std::string& fileName) {
   std::string program = con::ReadConfigString("HEXAFALA", "LEITOR");
   if (program.empty()) program = "\\WINARA\\LEDOR.EXE";
@@ -323,8 +329,10 @@ int RunProgram(const std::string& programIn, const std::string& folder,
   if (!program.empty() && program[0] == '"') {
     size_t close = program.find('"', 1);
     if (close != std::string::npos) {
+      // The quotes only mark where the program's name ends (a folder name may hold blanks):
+      // they are no part of the file's name.
       std::string rest = trim(program.substr(close + 1));
-      program = program.substr(0, close + 1);
+      program = program.substr(1, close - 1);
       if (!rest.empty()) parameters = rest + " " + parameters;
     }
   }
@@ -332,11 +340,28 @@ int RunProgram(const std::string& programIn, const std::string& folder,
 }
 
 void WaitForReturn() {
-  for (int i = 0; i < 50; ++i) {
+  // A reader this program started itself is waited for until it ends; then the console takes
+  // the focus back (with a minimal window manager, or none, nobody else gives it back).
+  const uint32_t start = plat::TickCount();
+  const bool started = plat::StartedProgramRunning();
+  bool lostFocus = false;
+  while (plat::StartedProgramRunning()) {
     con::Delay(100);
-    if (!plat::IsForeground()) break;
+    if (!plat::IsForeground()) lostFocus = true;
   }
-  while (!plat::IsForeground()) con::Delay(100);
+  if (started && (lostFocus || plat::TickCount() - start >= kHandOverMs)) {
+    plat::TakeForeground();
+  } else {
+    // A reader that handed the text on to another process (a desktop opener does), or ended at
+    // once: the console coming to the front again is the user's return, within a time limit.
+    for (int i = 0; i < 50; ++i) {
+      con::Delay(100);
+      if (!plat::IsForeground()) break;
+    }
+    const uint32_t since = plat::TickCount();
+    while (!plat::IsForeground() && plat::TickCount() - since < kForegroundLimitMs)
+      con::Delay(100);
+  }
   std::string value = con::ReadConfigString("ARAUTO", "TEMPOESPERAPROGVOLTAR");
   char* end = nullptr;
   long n = std::strtol(value.c_str(), &end, 10);

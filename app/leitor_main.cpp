@@ -19,17 +19,56 @@
 #include "speech/speak_text.h"
 #include "speech/speech.h"
 
+namespace {
+
+const char* const kUsage =
+    "Uso: hexafala-leitor [--frontend=window|headless] [--script=ARQUIVO] "
+    "[--transcript=ARQUIVO] ARQUIVO\n"
+    "\n"
+    "O leitor de textos falado do Hexafala: mostra o ARQUIVO e o l\xEA em voz alta desde o "
+    "in\xED""cio; qualquer tecla para a leitura, F1 d\xE1 a ajuda e Esc fecha.\n"
+    "\n"
+    "  --frontend=window     a janela do console, na \xE1rea de trabalho (o normal quando h\xE1 "
+    "tela)\n"
+    "  --frontend=headless   sem janela e sem som, num rel\xF3gio virtual: as teclas v\xEAm do "
+    "roteiro\n"
+    "  --script=ARQUIVO      o roteiro de teclas do front end headless (obrigat\xF3rio com "
+    "ele)\n"
+    "  --transcript=ARQUIVO  onde o front end headless escreve o que mostra e toca\n"
+    "  --help                mostra este texto\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   plat::Options options;
+  options.program = "hexafala-leitor";
   std::string error;
-  if (!plat::ParseOptions(args, options, error) || args.size() != 1) {
-    std::fprintf(stderr, "usage: hexafala-leitor [--frontend=window|headless] FILE\n%s%s",
-                 error.c_str(), error.empty() ? "" : "\n");
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      plat::PrintText(kUsage);
+      return 0;
+    }
+  }
+  if (!plat::ParseOptions(args, options, error)) {
+    plat::ReportError(error + "\nUse --help para ver as op\xE7\xF5""es.");
+    return 2;
+  }
+  if (args.size() != 1) {
+    plat::ReportError((args.empty() ? std::string("falta o arquivo a ler")
+                                    : "um arquivo s\xF3, n\xE3o " + std::to_string(args.size())) +
+                      "\nUso: hexafala-leitor [--frontend=window|headless] ARQUIVO "
+                      "(--help para ver as op\xE7\xF5""es)");
+    return 2;
+  }
+  if (plat::ChosenFrontend(options) == "headless" && options.script.empty()) {
+    plat::ReportError(
+        "o front end headless precisa de um roteiro de teclas: --script=ARQUIVO (e, para ver o "
+        "que o programa mostra e toca, --transcript=ARQUIVO)");
     return 2;
   }
   if (!plat::Init(options, error)) {
-    std::fprintf(stderr, "hexafala-leitor: %s\n", error.c_str());
+    plat::ReportError(error);
     return 1;
   }
   int code = 0;

@@ -16,23 +16,58 @@
 #include "speech/translator.h"
 #include "editor/line_editor.h"
 
+namespace {
+
+const char* const kUsage =
+    "Uso: hexafala [--frontend=window|headless] [--script=ARQUIVO] [--transcript=ARQUIVO] "
+    "[--seed=N]\n"
+    "\n"
+    "Hexafala, o I Ching falado: uma consulta com perguntas, moedas e textos lidos em voz "
+    "alta.\n"
+    "\n"
+    "  --frontend=window     a janela do console, na \xE1rea de trabalho (o normal quando h\xE1 "
+    "tela)\n"
+    "  --frontend=headless   sem janela e sem som, num rel\xF3gio virtual: as teclas v\xEAm do "
+    "roteiro\n"
+    "  --script=ARQUIVO      o roteiro de teclas do front end headless (obrigat\xF3rio com "
+    "ele)\n"
+    "  --transcript=ARQUIVO  onde o front end headless escreve o que mostra e toca\n"
+    "  --seed=N              a semente do sorteio das moedas (a mesma semente, as mesmas "
+    "moedas)\n"
+    "  --help                mostra este texto\n"
+    "\n"
+    "O front end tamb\xE9m pode ser escolhido na vari\xE1vel de ambiente HEXAFALA_FRONTEND.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   plat::Options options;
+  options.program = "hexafala";
   std::string error;
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      plat::PrintText(kUsage);
+      return 0;
+    }
+  }
   if (!plat::ParseOptions(args, options, error)) {
-    std::fprintf(stderr, "hexafala: %s\n", error.c_str());
+    plat::ReportError(error + "\nUse --help para ver as op\xE7\xF5""es.");
     return 2;
   }
   if (!args.empty()) {
-    std::fprintf(stderr,
-                 "hexafala: unknown argument '%s'\nusage: hexafala [--frontend=window|headless] "
-                 "[--script=FILE] [--transcript=FILE] [--seed=N]\n",
-                 args[0].c_str());
+    plat::ReportError("argumento desconhecido '" + plat::Utf8ToCp1252(args[0]) +
+                      "'\nUse --help para ver as op\xE7\xF5""es.");
+    return 2;
+  }
+  if (plat::ChosenFrontend(options) == "headless" && options.script.empty()) {
+    plat::ReportError(
+        "o front end headless precisa de um roteiro de teclas: --script=ARQUIVO (e, para ver o "
+        "que o programa mostra e toca, --transcript=ARQUIVO)");
     return 2;
   }
   if (!plat::Init(options, error)) {
-    std::fprintf(stderr, "hexafala: %s\n", error.c_str());
+    plat::ReportError(error);
     return 1;
   }
   int code = 0;

@@ -47,14 +47,19 @@ void Draw() {
   int n = static_cast<int>(r.rows.size());
   if (r.current < r.top) r.top = r.current;
   if (r.current >= r.top + kTextRows) r.top = r.current - kTextRows + 1;
+  // The current line in reverse video: the text's colours swapped, so that it stands out from
+  // the background as much as the text itself does (21:1 for white on black).
+  uint8_t& attribute = con::ScreenState().currentAttribute;
+  const uint8_t plain = attribute;
+  const uint8_t highlight = static_cast<uint8_t>((plain << 4) | (plain >> 4));
   for (int i = 0; i < kTextRows; ++i) {
     int row = r.top + i;
     con::GotoXY(1, kFirstRow + i);
-    con::TextBackground(row == r.current ? 8 : kPlain);
+    attribute = row == r.current ? highlight : plain;
     Write(row < n ? r.rows[row] : std::string());
     con::ClrEol();
   }
-  con::TextBackground(kPlain);
+  attribute = plain;
   Status("Linha " + std::to_string(r.current + 1) + " de " + std::to_string(n) +
          "   Esc fecha, F1 ajuda");
   con::GotoXY(1, kFirstRow + (r.current - r.top));
@@ -75,13 +80,13 @@ void SpeakRow() {
 // Reads from the current row to the end, until a key is pressed.
 void ReadOn() {
   Reader& r = g_reader;
-  while (!con::KeyPressed()) {
+  while (!con::SpeechCut()) {
     Draw();
     if (!r.rows[r.current].empty()) {
       SpeakWithPauses(r.rows[r.current]);
       WaitForSpeech();
     }
-    if (con::KeyPressed() || r.current + 1 >= static_cast<int>(r.rows.size())) break;
+    if (con::SpeechCut() || r.current + 1 >= static_cast<int>(r.rows.size())) break;
     r.current += 1;
   }
   Draw();

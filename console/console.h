@@ -51,10 +51,12 @@ Screen& ScreenState();
 
 struct Keyboard {
   uint8_t queue[64];
+  uint8_t states[64];  // the key state of each queued byte's moment (plat::KeyState)
   int count = 0;
   int brailleMode = 0;
   uint8_t chord = 0, held = 0;
   bool capital = false, capsLock = false, number = false;
+  bool silenced = false;  // a lone Ctrl silenced speech; see SilenceSpeech
 };
 
 Keyboard& KeyboardState();
@@ -100,6 +102,12 @@ std::string ReadLine();
 // ---- The keyboard.
 bool KeyPressed();
 uint8_t ReadKey();
+// A lone Ctrl (the message WM_SILENCE) silences speech without typing a key: until the program
+// next takes a key or discards the waiting ones (EndSilence), speech and sound stop as they do
+// for a waiting key. SpeechCut is what the players check: a key waits, or speech is silenced.
+void SilenceSpeech();
+bool SpeechCut();
+void EndSilence();
 void PushKey(uint8_t byte);
 uint16_t ConsoleReadLine(char* buffer, uint16_t size);
 void Delay(uint16_t milliseconds);

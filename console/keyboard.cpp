@@ -61,7 +61,10 @@ uint8_t ChordBit(uint8_t vk) {
 
 bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-void Append(uint8_t b) { g_keyboard.queue[g_keyboard.count++] = b; }
+void Append(uint8_t b) {
+  g_keyboard.states[g_keyboard.count] = plat::KeyState();
+  g_keyboard.queue[g_keyboard.count++] = b;
+}
 
 void ClearSigns() { g_keyboard.capital = g_keyboard.capsLock = g_keyboard.number = false; }
 
@@ -112,6 +115,15 @@ bool KeyPressed() {
   return false;
 }
 
+void SilenceSpeech() { g_keyboard.silenced = true; }
+
+bool SpeechCut() {
+  bool key = KeyPressed();  // pumps: a lone Ctrl may arrive now
+  return key || g_keyboard.silenced;
+}
+
+void EndSilence() { g_keyboard.silenced = false; }
+
 uint8_t ReadKey() {
   Screen& s = ScreenState();
   if (!KeyPressed()) {
@@ -124,9 +136,13 @@ uint8_t ReadKey() {
     if (s.focused) plat::HideCaret();
     s.reading = false;
   }
+  g_keyboard.silenced = false;  // the key taken is the answer; what follows may speak
   uint8_t b = g_keyboard.queue[0];
+  uint8_t state = g_keyboard.states[0];
   g_keyboard.count -= 1;
   std::memmove(g_keyboard.queue, g_keyboard.queue + 1, g_keyboard.count);
+  std::memmove(g_keyboard.states, g_keyboard.states + 1, g_keyboard.count);
+  plat::RestoreKeyState(state);  // IsKeyDown now answers for this key's moment
   return b;
 }
 

@@ -131,6 +131,9 @@ bool WindowProc(const plat::Message& m) {
     case plat::WM_KEYUP:
       KeyUp(static_cast<uint8_t>(m.wParam));
       return true;
+    case plat::WM_SILENCE:
+      SilenceSpeech();
+      return true;
     case plat::WM_LBUTTONDOWN:
     case plat::WM_RBUTTONDOWN:
     case plat::WM_MBUTTONDOWN:

@@ -186,7 +186,7 @@ int PlayWaveImage(const uint8_t* image, size_t size) {
 }
 
 int PlayWaveFile(const std::string& name) {
-  if (engine.StopOnKey && con::KeyPressed()) {
+  if (engine.StopOnKey && con::SpeechCut()) {
     StopWave();
     return 0;
   }
@@ -252,7 +252,7 @@ int PlayWaveFile(const std::string& name) {
                               format.channels);
         remaining -= static_cast<uint32_t>(got);
         if (result != 0) break;
-        if (engine.StopOnKey && con::KeyPressed()) break;
+        if (engine.StopOnKey && con::SpeechCut()) break;
       }
       ClearPendingLabel();
     }
@@ -281,13 +281,13 @@ int PlayWaveData(const uint8_t* data, uint32_t length, uint32_t rate, uint16_t b
   while (length > 0) {
     // Waits for a free slot; QueueWaveBlock gives up on its own after about two seconds more.
     for (int round = 0; engine.inFlight >= kSlotCount && round < 200; ++round) {
-      if (con::KeyPressed() && engine.StopOnKey) {
+      if (con::SpeechCut() && engine.StopOnKey) {
         StopWave();
         return 0;
       }
       con::Delay(10);
     }
-    if (engine.StopOnKey && con::KeyPressed()) {
+    if (engine.StopOnKey && con::SpeechCut()) {
       StopWave();
       return 0;
     }
@@ -418,7 +418,7 @@ void WaveBlockDone(uintptr_t /*wParam*/, intptr_t lParam) {
 
 bool IsWavePlaying() {
   con::PumpMessages();
-  if ((engine.StopOnKey && con::KeyPressed()) || engine.inFlight == 0) StopWave();
+  if ((engine.StopOnKey && con::SpeechCut()) || engine.inFlight == 0) StopWave();
   return engine.inFlight != 0;
 }
 

@@ -388,9 +388,10 @@ bool ToggleEcho(Edit&) {
   return false;
 }
 
-// Ctrl+F9 ends the edit; with Alt held it reviews the screen.
+// Ctrl+F9 ends the edit; with Alt held it reviews the screen, and with Shift too, where the
+// desktop keeps Ctrl+Alt+F9 for itself.
 bool ReviewOrEnd(Edit&) {
-  if (!plat::IsKeyDown(plat::VK_MENU)) return true;
+  if (!plat::IsKeyDown(plat::VK_MENU) && !plat::IsKeyDown(plat::VK_SHIFT)) return true;
   ReviewScreen();
   return false;
 }

@@ -46,6 +46,8 @@ struct SoundDevice {
   virtual int WaveDeviceCount() = 0;
   virtual std::string WaveDeviceName(int device) = 0;
   virtual int WaveOpen(int device, const WaveFormat& format) = 0;
+  // What the system said when the last WaveOpen failed (UTF-8); empty when it said nothing.
+  virtual std::string WaveOpenDetail() { return std::string(); }
   virtual bool WaveIsOpen() = 0;
   virtual int WavePrepare(WaveHeader* h) = 0;
   virtual int WaveUnprepare(WaveHeader* h) = 0;
@@ -74,6 +76,8 @@ struct Frontend {
   virtual void InputIdle() {}
   virtual void WaitingForKey() {}
   virtual bool IsForeground() = 0;
+  // Brings the console window to the front with the input focus (after a program it started).
+  virtual void TakeForeground() {}
   virtual void ProgramEnding(int /*code*/) {}
   // How programs the console opens are started; null: for real (StartProcess).
   virtual ShellStarter ProgramStarter() { return nullptr; }
@@ -101,5 +105,8 @@ SoundDevice* CurrentSound();
 std::unique_ptr<Frontend> MakeHeadlessFrontend(const Options& options, std::string& error);
 // Null with a message in error when no display or window can be had.
 std::unique_ptr<Frontend> MakeSdlFrontend(const Options& options, std::string& error);
+
+// What to do when no window can be made (Windows-1252 text, naming the program).
+std::string NoDisplayAdvice();
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 #include "platform/headless.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/headless_parts.h"
@@ -36,6 +37,7 @@ int ScriptedStarter(const ShellLaunch& launch) {
   for (const auto& a : launch.args) line += " " + a;
   headless::Note(line);
   headless::LoseForegroundFor(1000);
+  PretendProgramRuns(1000);
   return kShellOpened;
 }
 
@@ -183,6 +185,10 @@ class Headless : public Frontend {
   }
 
   bool IsForeground() override { return window_.created && foreground_; }
+  void TakeForeground() override {
+    foreground_ = true;
+    foregroundBackUs_ = kNever;
+  }
 
   void ProgramEnding(int code) override {
     sound_.FinishSounds();
@@ -224,20 +230,48 @@ bool AddScriptLine(const std::string& line, std::string* error) {
 }
 
 bool LoadScript(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read the script " + path;
+  const std::string shown = Utf8ToCp1252(path);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = "o roteiro " + shown + " \xE9 uma pasta, n\xE3o um arquivo";
     return false;
   }
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line)) {
-    ++n;
-    std::string why;
-    if (!H().script_.Parse(line, &why)) {
-      error = path + ":" + std::to_string(n) + ": " + why;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "n\xE3o foi poss\xEDvel ler o roteiro " + shown;
+    return false;
+  }
+  // Read in pieces up to the limit: a device that never ends (/dev/zero) is refused, not read
+  // until memory runs out.
+  std::string text;
+  char piece[65536];
+  while (in) {
+    in.read(piece, sizeof piece);
+    text.append(piece, static_cast<size_t>(in.gcount()));
+    if (text.size() > headless::kScriptLimit) {
+      error = "o roteiro " + shown + " passa de " + std::to_string(headless::kScriptLimit >> 20) +
+              " MiB: n\xE3o \xE9 um roteiro de teclas";
       return false;
     }
+  }
+  if (in.bad()) {
+    error = "n\xE3o foi poss\xEDvel ler o roteiro " + shown;
+    return false;
+  }
+  size_t start = 0;
+  int n = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    ++n;
+    std::string why, warning;
+    if (!H().script_.Parse(line, &why, &warning)) {
+      error = shown + ":" + std::to_string(n) + ": " + why;
+      return false;
+    }
+    if (!warning.empty()) ReportError(shown + ":" + std::to_string(n) + ": " + warning);
   }
   return true;
 }

@@ -48,11 +48,17 @@ struct ScriptLine {
   uint64_t atUs = 0;  // timed lines only
   std::string action;
 };
+// The console's key queue holds this many bytes; a line that types more at once loses the rest.
+constexpr size_t kKeyQueueSize = 64;
+// The longest script file read (a script is keys typed by hand or by a test).
+constexpr uint64_t kScriptLimit = 4u << 20;
 struct Script {
   std::deque<ScriptLine> untimed;
   std::vector<ScriptLine> timed;  // in order of time
-  // Adds a line of a script; false (with a reason) when it cannot be understood.
-  bool Parse(const std::string& raw, std::string* error);
+  // Adds a line of a script; false (with a reason) when it cannot be understood. A line that
+  // types more keys at once than the key queue holds is taken, with a warning.
+  bool Parse(const std::string& raw, std::string* error, std::string* warning = nullptr);
+  void Overflow(size_t keys, std::string* warning);
   bool Exhausted() const { return untimed.empty() && timed.empty(); }
 };
 // Turns one action into the messages the window would receive (buttons: the mouse buttons
@@ -115,6 +121,9 @@ struct FakeSound : SoundDevice {
   int WaveDeviceCount() override { return static_cast<int>(devices.size()); }
   std::string WaveDeviceName(int device) override;
   int WaveOpen(int device, const WaveFormat& f) override;
+  std::string WaveOpenDetail() override {
+    return devices.empty() ? "o sistema n\xC3\xA3o lista nenhuma sa\xC3\xAD""da de som" : std::string();
+  }
   bool WaveIsOpen() override { return open; }
   int WavePrepare(WaveHeader* h) override;
   int WaveUnprepare(WaveHeader* h) override;

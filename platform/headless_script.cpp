@@ -30,10 +30,13 @@ void Append(std::vector<Message>& out, const std::vector<Message>& more) {
   out.insert(out.end(), more.begin(), more.end());
 }
 
-// A key pressed and released.
+// A key pressed and released (Ctrl alone then silences speech).
 void Stroke(const KeyStroke& k, std::vector<Message>& out) {
+  LoneCtrl lone;
+  lone.KeyDown(k);
   Append(out, KeyDownMessages(k));
   Append(out, KeyUpMessages(k));
+  if (lone.KeyUp(k)) out.push_back(SilenceMessage());
 }
 
 // A character typed as it is, with Shift for capitals.
@@ -68,6 +71,11 @@ bool KeyAction(const std::string& name, uint8_t mods, uint8_t buttons, std::vect
     int f = std::atoi(n.c_str() + 1);
     if (f < 1 || f > 12 || n.find_first_not_of("0123456789", 1) != std::string::npos) return false;
     k.vk = VK_F1 + f - 1;
+  } else if (n == "ctrl") {
+    // Ctrl alone (with Shift or Alt it is no longer alone).
+    k.vk = VK_CONTROL;
+    k.ctrl = true;
+    k.keyState |= KS_CTRL;
   } else if (named.count(n)) {
     k.vk = named.at(n);
     if (k.vk == VK_SPACE) k.text.assign(1, ' ');
@@ -107,7 +115,7 @@ bool TranslateAction(const std::string& action, uint8_t buttons, std::vector<Mes
   if (verb == "wait") {
     char* end = nullptr;
     unsigned long ms = std::strtoul(arg.c_str(), &end, 10);
-    if (arg.empty() || *end) return fail("bad wait");
+    if (arg.empty() || *end) return fail("espera inv\xE1lida");
     waitUs = static_cast<uint64_t>(ms) * 1000;
     return true;
   }
@@ -122,7 +130,7 @@ bool TranslateAction(const std::string& action, uint8_t buttons, std::vector<Mes
     } else if (a == "middle") {
       down = WM_MBUTTONDOWN, up = WM_MBUTTONUP, bit = KS_MBUTTON;
     } else {
-      return fail("bad click");
+      return fail("clique inv\xE1lido");
     }
     out.push_back(Input(down, 0, bit | buttons));
     out.push_back(Input(up, 0, buttons));
@@ -136,7 +144,7 @@ bool TranslateAction(const std::string& action, uint8_t buttons, std::vector<Mes
     } else if (a == "down") {
       delta = -120;
     } else {
-      return fail("bad wheel");
+      return fail("roda do mouse inv\xE1lida");
     }
     uintptr_t w = static_cast<uintptr_t>(static_cast<uint16_t>(static_cast<int16_t>(delta))) << 16;
     out.push_back(Input(WM_MOUSEWHEEL, w, buttons));
@@ -160,12 +168,23 @@ bool TranslateAction(const std::string& action, uint8_t buttons, std::vector<Mes
       }
       rest = rest.substr(plus + 1);
     }
-    return KeyAction(rest, mods, buttons, out) ? true : fail("unknown key");
+    return KeyAction(rest, mods, buttons, out) ? true : fail("tecla desconhecida");
   }
-  return fail("unknown script line");
+  return fail("linha de roteiro desconhecida");
 }
 
-bool Script::Parse(const std::string& raw, std::string* error) {
+namespace {
+
+// The key bytes the messages type: one a character, two an extended key.
+size_t KeyBytes(const std::vector<Message>& msgs) {
+  size_t n = 0;
+  for (const Message& m : msgs) n += m.message == WM_CHAR;
+  return n;
+}
+
+}  // namespace
+
+bool Script::Parse(const std::string& raw, std::string* error, std::string* warning) {
   std::string line = raw;
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   size_t b = line.find_first_not_of(" \t");
@@ -180,11 +199,12 @@ bool Script::Parse(const std::string& raw, std::string* error) {
     char* end = nullptr;
     unsigned long ms = std::strtoul(num.c_str(), &end, 10);
     if (num.empty() || *end || sp == std::string::npos) {
-      if (error) *error = "bad time in line: " + raw;
+      if (error) *error = "hora inv\xE1lida na linha: " + raw;
       return false;
     }
     std::string action = line.substr(sp + 1);
     if (!TranslateAction(action, 0, unused, waitUs, error)) return false;
+    Overflow(KeyBytes(unused), warning);
     ScriptLine s{static_cast<uint64_t>(ms) * 1000, action};
     auto it = std::upper_bound(timed.begin(), timed.end(), s.atUs,
                                [](uint64_t t, const ScriptLine& l) { return t < l.atUs; });
@@ -192,8 +212,16 @@ bool Script::Parse(const std::string& raw, std::string* error) {
     return true;
   }
   if (!TranslateAction(line, 0, unused, waitUs, error)) return false;
+  Overflow(KeyBytes(unused), warning);
   untimed.push_back(ScriptLine{0, line});
   return true;
+}
+
+void Script::Overflow(size_t keys, std::string* warning) {
+  if (keys <= kKeyQueueSize || !warning) return;
+  *warning = "a linha digita " + std::to_string(keys) + " teclas de uma vez, e a fila de teclas "
+             "guarda " + std::to_string(kKeyQueueSize) + ": as " +
+             std::to_string(keys - kKeyQueueSize) + " \xFAltimas se perdem (divida a linha)";
 }
 
 }  // namespace plat::headless

@@ -12,7 +12,7 @@ bool Transcript::Open(const std::string& path, std::string& error) {
   if (path.empty()) return true;
   file = CreateForWriting(path);  // never through a symbolic link planted at the name
   if (!file) {
-    error = "cannot write the transcript " + path;
+    error = "n\xE3o foi poss\xEDvel escrever a transcri\xE7\xE3o " + Utf8ToCp1252(path);
     return false;
   }
   return true;

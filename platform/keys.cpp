@@ -58,6 +58,32 @@ std::vector<Message> KeyDownMessages(const KeyStroke& k) {
   return out;
 }
 
+void LoneCtrl::KeyDown(const KeyStroke& k) {
+  if (k.vk != VK_CONTROL) {
+    alone = false;
+    return;
+  }
+  if (ctrlDown) return;  // the key's own repeat
+  ctrlDown = true;
+  alone = (k.keyState & (KS_SHIFT | KS_ALT | KS_LBUTTON | KS_RBUTTON | KS_MBUTTON)) == 0;
+}
+
+bool LoneCtrl::KeyUp(const KeyStroke& k) {
+  if (k.vk != VK_CONTROL) {
+    alone = false;
+    return false;
+  }
+  bool lone = ctrlDown && alone;
+  ctrlDown = alone = false;
+  return lone;
+}
+
+Message SilenceMessage() {
+  Message m;
+  m.message = WM_SILENCE;
+  return m;
+}
+
 std::vector<Message> KeyUpMessages(const KeyStroke& k) {
   if (!k.vk) return {};
   return {Input(k.alt && !k.ctrl ? WM_SYSKEYUP : WM_KEYUP, static_cast<uintptr_t>(k.vk),

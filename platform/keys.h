@@ -36,4 +36,21 @@ std::vector<Message> KeyDownMessages(const KeyStroke& key);
 // and without Ctrl, else WM_KEYUP.
 std::vector<Message> KeyUpMessages(const KeyStroke& key);
 
+// A lone Ctrl: Ctrl pressed and released with no other key, modifier or mouse button in between.
+// A front end shows it every key press and release (repeats included); the release that ends a
+// lone Ctrl is followed by the message WM_SILENCE, which silences speech and types nothing.
+struct LoneCtrl {
+  bool ctrlDown = false;  // Ctrl is held
+  bool alone = false;     // nothing else happened since it went down
+  void Reset() { *this = LoneCtrl{}; }
+  void KeyDown(const KeyStroke& key);
+  // True when this release ends a lone Ctrl.
+  bool KeyUp(const KeyStroke& key);
+  // A mouse button or anything else that is not a lone Ctrl.
+  void Interrupt() { alone = false; }
+};
+
+// The message that follows the release of a lone Ctrl.
+Message SilenceMessage();
+
 }  // namespace plat

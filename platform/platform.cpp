@@ -53,6 +53,8 @@ void QueuePush(const Message& m) {
 
 void SetKeyState(uint8_t state) { core().keyState = state; }
 uint8_t CurrentKeyState() { return core().keyState; }
+uint8_t KeyState() { return core().keyState; }
+void RestoreKeyState(uint8_t state) { core().keyState = state; }
 
 void PostMessage(const Message& m) {
   QueuePush(m);
@@ -141,6 +143,9 @@ bool IsKeyDown(int vk) {
 }
 
 bool IsForeground() { return core().frontend && core().frontend->IsForeground(); }
+void TakeForeground() {
+  if (core().frontend) core().frontend->TakeForeground();
+}
 
 // ---- The window, delegated.
 
@@ -236,6 +241,19 @@ std::string WaveOutDeviceName(int device) {
 int WaveOutOpen(int device, const WaveFormat& format) {
   return CurrentSound() ? CurrentSound()->WaveOpen(device, format) : MMSYSERR_NODRIVER;
 }
+std::string WaveOutErrorText(int code) {
+  std::string text;
+  switch (code) {
+    case MMSYSERR_NODRIVER: text = "nenhuma sa\xED""da de som p\xF4""de ser aberta"; break;
+    case MMSYSERR_BADDEVICEID: text = "o dispositivo de som escolhido n\xE3o existe"; break;
+    case MMSYSERR_ALLOCATED: text = "o dispositivo de som est\xE1 ocupado"; break;
+    case WAVERR_BADFORMAT: text = "o dispositivo de som n\xE3o toca este formato"; break;
+    default: text = "erro " + std::to_string(code) + " do dispositivo de som"; break;
+  }
+  std::string detail = CurrentSound() ? CurrentSound()->WaveOpenDetail() : std::string();
+  if (!detail.empty()) text += ": " + Utf8ToCp1252(detail);
+  return text;
+}
 bool WaveOutIsOpen() { return CurrentSound() && CurrentSound()->WaveIsOpen(); }
 int WaveOutPrepare(WaveHeader* h) {
   return CurrentSound() ? CurrentSound()->WavePrepare(h) : MMSYSERR_INVALHANDLE;
@@ -289,6 +307,7 @@ void WaitingForKey() {
 // ---- Start-up.
 
 bool ParseOptions(std::vector<std::string>& args, Options& options, std::string& error) {
+  core().options.program = options.program;  // messages name the program from now on
   std::vector<std::string> rest;
   for (const std::string& a : args) {
     auto value = [&](const char* prefix, std::string& out) {
@@ -300,7 +319,7 @@ bool ParseOptions(std::vector<std::string>& args, Options& options, std::string&
     std::string v;
     if (value("--frontend=", v)) {
       if (v != "window" && v != "headless") {
-        error = "unknown front end '" + v + "' (use window or headless)";
+        error = "front end desconhecido '" + Utf8ToCp1252(v) + "' (use window ou headless)";
         return false;
       }
       options.frontend = v;
@@ -312,7 +331,7 @@ bool ParseOptions(std::vector<std::string>& args, Options& options, std::string&
       char* end = nullptr;
       unsigned long n = std::strtoul(v.c_str(), &end, 10);
       if (v.empty() || *end != 0) {
-        error = "--seed needs a whole number";
+        error = "--seed precisa de um n\xFAmero inteiro";
         return false;
       }
       options.hasSeed = true;
@@ -325,10 +344,7 @@ bool ParseOptions(std::vector<std::string>& args, Options& options, std::string&
   return true;
 }
 
-bool Init(const Options& given, std::string& error) {
-  Core& c = core();
-  Shutdown();
-  c.options = given;
+std::string ChosenFrontend(const Options& given) {
   std::string fe = given.frontend;
   if (fe.empty()) {
     const char* env = std::getenv("HEXAFALA_FRONTEND");
@@ -339,12 +355,36 @@ bool Init(const Options& given, std::string& error) {
     const char* w = std::getenv("WAYLAND_DISPLAY");
     fe = ((d && *d) || (w && *w)) ? "window" : "";
     if (fe.empty() && !given.script.empty()) fe = "headless";
-    if (fe.empty()) {
-      error =
-          "no display is available for the console window. Run it on a desktop, or use the "
-          "headless front end: hexafala --frontend=headless --script=KEYS --transcript=OUT";
-      return false;
-    }
+  }
+  return fe;
+}
+
+const std::string& ProgramName() { return core().options.program; }
+
+void ReportError(const std::string& text) {
+  std::string line = Cp1252ToUtf8(ProgramName() + ": " + text) + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+void PrintText(const std::string& text) {
+  std::fputs(Cp1252ToUtf8(text).c_str(), stdout);
+  std::fflush(stdout);
+}
+
+std::string NoDisplayAdvice() {
+  return "Rode o programa numa \xE1rea de trabalho, ou use o front end sem janela: " +
+         ProgramName() + " --frontend=headless --script=TECLAS --transcript=SAIDA";
+}
+
+bool Init(const Options& given, std::string& error) {
+  Core& c = core();
+  Shutdown();
+  c.options = given;
+  std::string fe = ChosenFrontend(given);
+  if (fe.empty()) {
+    error = "n\xE3o h\xE1 tela para a janela do console. " + NoDisplayAdvice();
+    return false;
   }
   c.options.frontend = fe;
   if (fe == "headless") {
@@ -354,7 +394,7 @@ bool Init(const Options& given, std::string& error) {
     c.frontend = MakeSdlFrontend(c.options, error);
     c.headless = false;
   } else {
-    error = "unknown front end '" + fe + "' (use window or headless)";
+    error = "front end desconhecido '" + Utf8ToCp1252(fe) + "' (use window ou headless)";
     return false;
   }
   return c.frontend != nullptr;

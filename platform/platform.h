@@ -43,6 +43,8 @@ constexpr uint32_t WM_MBUTTONUP = 0x0208;
 constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 constexpr uint32_t MM_WOM_DONE = 0x03BD;
 constexpr uint32_t WM_USER = 0x0400;
+// Ctrl pressed and released alone: silence speech (no key is typed). Posted by the front ends.
+constexpr uint32_t WM_SILENCE = WM_USER + 0x200;
 
 // Virtual keys used by the program.
 constexpr int VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_CANCEL = 0x03, VK_MBUTTON = 0x04;
@@ -86,8 +88,15 @@ void DefWindowProc(const Message& m);
 
 // Key and button state: the state carried by the message being handled.
 bool IsKeyDown(int vk);
+// That state as a whole, and putting an earlier one back: the console hands out each key with
+// the state of the moment it was pressed, so that IsKeyDown answers for that key even when the
+// modifiers' releases have already been taken from the queue.
+uint8_t KeyState();
+void RestoreKeyState(uint8_t state);
 // The console window has the input focus and is in front.
 bool IsForeground();
+// Brings the console window to the front and gives it the input focus.
+void TakeForeground();
 
 // ---------------------------------------------------------------------------------------------
 // The console window
@@ -192,6 +201,8 @@ struct WaveHeader {
 int WaveOutDeviceCount();
 std::string WaveOutDeviceName(int device);  // -1: the default device
 int WaveOutOpen(int device, const WaveFormat& format);
+// Why WaveOutOpen failed with code, in Portuguese (Windows-1252), with what the system said.
+std::string WaveOutErrorText(int code);
 bool WaveOutIsOpen();
 int WaveOutPrepare(WaveHeader* header);
 int WaveOutUnprepare(WaveHeader* header);
@@ -267,12 +278,22 @@ struct Options {
   std::string transcript;  // headless transcript
   bool hasSeed = false;
   uint32_t seed = 0;
+  std::string program = "hexafala";  // the program's name in its messages
 };
 // Reads --frontend=, --script=, --transcript=, --seed= (removed from args); returns false with a
 // message in error when an option is wrong.
 bool ParseOptions(std::vector<std::string>& args, Options& options, std::string& error);
+// The front end a run will use: --frontend, else $HEXAFALA_FRONTEND, else the window when a
+// display is present, else the headless one when a script is given; empty: none can be used.
+std::string ChosenFrontend(const Options& options);
 // Starts the chosen front end; false with a message in error when it cannot start.
 bool Init(const Options& options, std::string& error);
+// The running program's name (Options::program of the last Init or ParseOptions).
+const std::string& ProgramName();
+// Writes "<program>: <text>" and a line end on standard error; text is Windows-1252.
+void ReportError(const std::string& text);
+// Writes text (Windows-1252) on standard output.
+void PrintText(const std::string& text);
 void Shutdown();
 bool IsHeadless();
 

@@ -38,7 +38,10 @@ uint16_t PeriodFrames(uint32_t rate) {
 
 }  // namespace
 
-void SdlSound::Start() { audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+void SdlSound::Start() {
+  audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (!audioReady_) startDetail_ = SDL_GetError();
+}
 
 void SdlSound::CloseDevices() {
   if (wave_.id) SDL_CloseAudioDevice(wave_.id);
@@ -90,8 +93,12 @@ std::string SdlSound::WaveDeviceName(int device) {
 }
 
 int SdlSound::WaveOpen(int device, const WaveFormat& format) {
+  openDetail_.clear();
   int count = WaveDeviceCount();
-  if (count == 0) return MMSYSERR_NODRIVER;
+  if (count == 0) {
+    openDetail_ = !audioReady_ ? startDetail_ : "o sistema n\xC3\xA3o lista nenhuma sa\xC3\xAD""da de som";
+    return MMSYSERR_NODRIVER;
+  }
   if (device < -1 || device >= count) return MMSYSERR_BADDEVICEID;
   if (wave_.id) return MMSYSERR_ALLOCATED;
   if (!FormatPlayable(format)) return WAVERR_BADFORMAT;
@@ -104,7 +111,10 @@ int SdlSound::WaveOpen(int device, const WaveFormat& format) {
     CloseEffectsDevice();
     id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
   }
-  if (id == 0) return MMSYSERR_NODRIVER;
+  if (id == 0) {
+    openDetail_ = SDL_GetError();
+    return MMSYSERR_NODRIVER;
+  }
   {
     std::lock_guard<std::mutex> lock(wave_.mutex);
     wave_.format = format;

@@ -68,9 +68,8 @@ class SdlFrontend : public Frontend {
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      error = std::string("no display is available for the console window (") + SDL_GetError() +
-              "). Run it on a desktop, or use the headless front end: hexafala "
-              "--frontend=headless --script=KEYS --transcript=OUT";
+      error = "n\xE3o h\xE1 tela para a janela do console (" + Utf8ToCp1252(SDL_GetError()) +
+              "). " + NoDisplayAdvice();
       return false;
     }
     videoReady_ = true;
@@ -80,9 +79,8 @@ class SdlFrontend : public Frontend {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (!mod.video[0] && !(asked && *asked) && driver &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-      error = "no display is available for the console window (SDL found none to open). Run it "
-              "on a desktop, or use the headless front end: hexafala --frontend=headless "
-              "--script=KEYS --transcript=OUT";
+      error = "n\xE3o h\xE1 tela para a janela do console (nenhuma p\xF4""de ser aberta). " +
+              NoDisplayAdvice();
       return false;
     }
     if (!Module().exitHookInstalled) {
@@ -90,7 +88,7 @@ class SdlFrontend : public Frontend {
       std::atexit([] { Module().exiting = true; });
     }
     if (SDL_GetNumVideoDisplays() < 1) {
-      error = "the display has no screen for the console window; use --frontend=headless";
+      error = "a tela n\xE3o tem monitor para a janela do console. " + NoDisplayAdvice();
       return false;
     }
     if (TTF_Init() != 0) {
@@ -181,6 +179,7 @@ class SdlFrontend : public Frontend {
   }
 
   bool IsForeground() override { return window_.Exists() && window_.Focused(); }
+  void TakeForeground() override { window_.TakeFocus(); }
 
   void ProgramEnding(int) override { window_.PresentIfDirty(); }
 

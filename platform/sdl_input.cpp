@@ -98,6 +98,9 @@ int VirtualKey(const SDL_Keysym& k) {
     if (s.sym == sym) return s.vkNumLock && (k.mod & KMOD_NUM) ? s.vkNumLock : s.vk;
   for (const ScanKey& s : kPunctuationKeys)
     if (s.sc == sc) return s.vk;
+  // A function key whose symbol the layout replaced (Ctrl+Alt+F1..F12 are the virtual-terminal
+  // switches of the standard X keymap): the key's place still says which it is.
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
   return 0;
 }
 
@@ -130,6 +133,7 @@ void SdlInput::KeyDown(const SDL_KeyboardEvent& k, const SDL_Event* next, bool& 
         charOnly_.push_back(k.keysym.scancode);
       key.altGr = true;
       key.keyState = KeyStateOf(mod & KMOD_SHIFT, true);
+      lone_.KeyDown(key);
       Post(KeyDownMessages(key));
       return;
     }
@@ -138,6 +142,7 @@ void SdlInput::KeyDown(const SDL_KeyboardEvent& k, const SDL_Event* next, bool& 
   key.ctrl = ctrl;
   key.alt = lalt || ralt;
   key.keyState = KeyStateOf(mod, false);
+  lone_.KeyDown(key);
   Post(KeyDownMessages(key));
 }
 
@@ -145,6 +150,7 @@ void SdlInput::KeyUp(const SDL_KeyboardEvent& k) {
   auto it = std::find(charOnly_.begin(), charOnly_.end(), k.keysym.scancode);
   if (it != charOnly_.end()) {
     charOnly_.erase(it);
+    lone_.Interrupt();
     return;
   }
   const uint16_t mod = k.keysym.mod;
@@ -154,6 +160,7 @@ void SdlInput::KeyUp(const SDL_KeyboardEvent& k) {
   key.alt = (mod & KMOD_ALT) || (mod & KMOD_MODE);
   key.keyState = KeyStateOf(mod, false);
   Post(KeyUpMessages(key));
+  if (lone_.KeyUp(key)) QueuePush(SilenceMessage());
 }
 
 void SdlInput::Text(const char* utf8) {
@@ -187,6 +194,7 @@ void SdlInput::MouseButton(const SDL_MouseButtonEvent& b, bool down) {
     default: return;
   }
   buttons_ = down ? (buttons_ | bit) : (buttons_ & ~bit);
+  lone_.Interrupt();
   Post(msg, MouseKeys(), PointParam(b.x, b.y), KeyStateOf(SDL_GetModState(), false));
 }
 
@@ -216,6 +224,7 @@ void SdlInput::FocusGained() {
 
 void SdlInput::FocusLost() {
   charOnly_.clear();
+  lone_.Reset();
   Post(WM_KILLFOCUS, 0, 0, buttons_);
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/frontend.h"
+#include "platform/keys.h"
 #include "platform/sdl_frontend.h"
 
 namespace plat::sdlfe {
@@ -81,6 +82,12 @@ class SdlWindow : public WindowDevice {
   // For the event loop.
   bool Exists() const { return window_ != nullptr; }
   bool Focused() const { return focused_; }
+  // Raises the window and asks for the input focus (a window manager may only raise it).
+  void TakeFocus() {
+    if (!window_) return;
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+  }
   void SetFocused(bool focused) { focused_ = focused; }
   // The window appears, with its first frame, when the program first waits or once it has
   // been busy for a while.
@@ -162,6 +169,7 @@ class SdlSound : public SoundDevice {
   int WaveDeviceCount() override;
   std::string WaveDeviceName(int device) override;
   int WaveOpen(int device, const WaveFormat& format) override;
+  std::string WaveOpenDetail() override { return openDetail_; }
   bool WaveIsOpen() override { return wave_.id != 0; }
   int WavePrepare(WaveHeader* h) override;
   int WaveUnprepare(WaveHeader* h) override;
@@ -191,6 +199,8 @@ class SdlSound : public SoundDevice {
 
   Frontend& wake_;
   bool audioReady_ = false;
+  std::string startDetail_;  // why the audio could not start
+  std::string openDetail_;   // why the last WaveOpen failed
   WaveDevice wave_;
   EffectsDevice fx_;
 };
@@ -215,6 +225,7 @@ class SdlInput {
   uintptr_t MouseKeys() const;
 
   uint8_t buttons_ = 0;
+  LoneCtrl lone_;  // a Ctrl pressed alone silences speech
   std::vector<SDL_Scancode> charOnly_;  // keys down whose press typed only an AltGr character
 };
 

@@ -42,7 +42,7 @@ void SdlWindow::PresentIfDirty() {
 void SdlWindow::RebuildResources() {
   if (!window_) return;
   DestroyResources();
-  if (!CreateResources()) std::fprintf(stderr, "hexafala: %s\n", SDL_GetError());
+  if (!CreateResources()) ReportError(Utf8ToCp1252(SDL_GetError()));
   RequestPaint();
 }
 
@@ -68,14 +68,14 @@ bool SdlWindow::CreateWindow(const WindowSpec& spec) {
   std::string title = Cp1252ToUtf8(spec.title);
   window_ = SDL_CreateWindow(title.c_str(), x, y, w, h, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!window_) {
-    std::fprintf(stderr, "hexafala: the window could not be created: %s\n", SDL_GetError());
+    ReportError("a janela n\xE3o p\xF4""de ser criada: " + Utf8ToCp1252(SDL_GetError()));
     return false;
   }
   SDL_SetWindowMinimumSize(window_, 16 * metrics_.cellWidth, 4 * metrics_.cellHeight);
   SDL_SetWindowMaximumSize(window_, std::min(w, std::max(usable.w, 16 * metrics_.cellWidth)),
                            std::min(h, std::max(usable.h, 4 * metrics_.cellHeight)));
   if (!CreateResources()) {
-    std::fprintf(stderr, "hexafala: the window cannot be drawn: %s\n", SDL_GetError());
+    ReportError("a janela n\xE3o pode ser desenhada: " + Utf8ToCp1252(SDL_GetError()));
     DestroyResources();
     SDL_DestroyWindow(window_);
     window_ = nullptr;
@@ -268,7 +268,7 @@ bool SdlWindow::OpenFont(const FontSpec& spec) {
   GetWorkArea(workW, workH);
   int ch = spec.height != 0 ? std::abs(spec.height) : workH * 28 / 734;
   if (!OpenGlyphSet(cells_, spec, std::clamp(ch, 8, 200))) {
-    std::fprintf(stderr, "hexafala: no font could be opened for the console window\n");
+    ReportError("nenhuma fonte p\xF4""de ser aberta para a janela do console");
     return false;
   }
   metrics_.cellWidth = cells_.cw;

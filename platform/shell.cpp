@@ -2,6 +2,8 @@
 #include "platform/shell.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +21,13 @@ namespace plat {
 namespace {
 
 ShellSetup shell;
+
+// Stops watching the program started last.
+void ForgetStartedProgram() {
+  if (shell.watchFd >= 0) close(shell.watchFd);
+  shell.watchFd = -1;
+  shell.pretending = false;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -87,6 +96,7 @@ std::string LinuxCurrentFolder() {
 }
 
 int Start(const ShellLaunch& launch) {
+  ForgetStartedProgram();
   ShellStarter starter = shell.starter;
   if (!starter && CurrentFrontend()) starter = CurrentFrontend()->ProgramStarter();
   return starter ? starter(launch) : StartProcess(launch);
@@ -120,7 +130,29 @@ int ErrorFromErrno(int e) {
 
 ShellSetup& ShellSetupState() { return shell; }
 
-void InitShell() { shell = ShellSetup{}; }
+void InitShell() {
+  ForgetStartedProgram();
+  shell = ShellSetup{};
+}
+
+bool StartedProgramRunning() {
+  if (shell.pretending) return static_cast<int32_t>(TickCount() - shell.pretendEndMs) < 0;
+  if (shell.watchFd < 0) return false;
+  pollfd p{shell.watchFd, POLLIN, 0};
+  int r;
+  do {
+    r = poll(&p, 1, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return true;
+  ForgetStartedProgram();
+  return false;
+}
+
+void PretendProgramRuns(uint32_t ms) {
+  ForgetStartedProgram();
+  shell.pretending = true;
+  shell.pretendEndMs = TickCount() + ms;
+}
 
 void SetShellStarter(ShellStarter starter) { shell.starter = starter; }
 
@@ -265,8 +297,13 @@ int StartProcess(const ShellLaunch& launch) {
   const char* program = launch.program.c_str();
   const char* folder = launch.folder.empty() ? nullptr : launch.folder.c_str();
 
-  int report[2];
+  int report[2], pids[2];
   if (pipe2(report, O_CLOEXEC) != 0) return SE_ERR_OOM;
+  if (pipe2(pids, O_CLOEXEC) != 0) {
+    close(report[0]);
+    close(report[1]);
+    return SE_ERR_OOM;
+  }
   int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
   sigset_t none;
   sigemptyset(&none);
@@ -275,6 +312,8 @@ int StartProcess(const ShellLaunch& launch) {
   if (child < 0) {
     close(report[0]);
     close(report[1]);
+    close(pids[0]);
+    close(pids[1]);
     if (devNull >= 0) close(devNull);
     return SE_ERR_OOM;
   }
@@ -283,7 +322,14 @@ int StartProcess(const ShellLaunch& launch) {
     // the system's (so that no finished child is left behind here).
     setsid();
     pid_t grandchild = fork();
-    if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
+    if (grandchild != 0) {
+      // The program's process number, so that this program can tell when it ends.
+      if (grandchild > 0) {
+        ssize_t ignored = write(pids[1], &grandchild, sizeof grandchild);
+        (void)ignored;
+      }
+      _exit(grandchild < 0 ? 1 : 0);
+    }
     int err = 0;
     sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGPIPE, SIG_DFL);
@@ -302,6 +348,7 @@ int StartProcess(const ShellLaunch& launch) {
     _exit(127);
   }
   close(report[1]);
+  close(pids[1]);
   if (devNull >= 0) close(devNull);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -312,8 +359,23 @@ int StartProcess(const ShellLaunch& launch) {
     n = read(report[0], &err, sizeof err);
   } while (n < 0 && errno == EINTR);
   close(report[0]);
+  pid_t started = 0;
+  ssize_t got;
+  do {
+    got = read(pids[0], &started, sizeof started);
+  } while (got < 0 && errno == EINTR);
+  close(pids[0]);
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) return SE_ERR_OOM;  // the second fork failed
   if (n == static_cast<ssize_t>(sizeof err)) return ErrorFromErrno(err);
+  if (!launch.document && got == static_cast<ssize_t>(sizeof started) && started > 0) {
+    // Watched through a process descriptor: it is not this process's child. A program that has
+    // already ended (and been collected) gives none, and counts as ended.
+    int fd = static_cast<int>(syscall(SYS_pidfd_open, started, 0));
+    if (fd >= 0) {
+      ForgetStartedProgram();
+      shell.watchFd = fd;
+    }
+  }
   return kShellOpened;
 }
 

@@ -58,6 +58,12 @@ using ShellStarter = int (*)(const ShellLaunch& launch);
 struct ShellSetup {
   ShellStarter starter = nullptr;  // null: the front end's own, else StartProcess
   std::string opener;              // the desktop opener; empty: "xdg-open" found on $PATH
+  // The program the last ShellOpen started itself (not a document handed to the opener):
+  // a descriptor that becomes readable when it ends (-1: none), or, for a starter that only
+  // pretends, the tick count at which it seems to end.
+  int watchFd = -1;
+  bool pretending = false;
+  uint32_t pretendEndMs = 0;
 };
 
 ShellSetup& ShellSetupState();
@@ -76,8 +82,16 @@ int ShellOpen(const std::string& file, const std::string& parameters, const std:
 
 // Starts the program for real, detached from this process (it goes on when the program ends),
 // with standard input from /dev/null and none of this program's other open files, and reports
-// whether it could be executed.
+// whether it could be executed. A started program (not the opener of a document) is watched
+// until it ends (StartedProgramRunning).
 int StartProcess(const ShellLaunch& launch);
+
+// True while the program the last ShellOpen started itself is running. A document handed to the
+// desktop opener is not watched: the opener passes it on to another process and ends.
+bool StartedProgramRunning();
+// For a starter that only pretends (tests, scripted runs): the program it "started" seems to run
+// for ms milliseconds.
+void PretendProgramRuns(uint32_t ms);
 
 // The parameters split into arguments by the rule above (Windows-1252 in, Windows-1252 out).
 std::vector<std::string> SplitParameters(const std::string& parameters);

@@ -64,7 +64,7 @@ void WaitSpeech() {
 }
 
 bool IsSpeaking() {
-  if (con::KeyPressed()) {
+  if (con::SpeechCut()) {
     StopSpeech();
     return false;
   }
@@ -122,7 +122,7 @@ void PlayWaveImageAndWait(const uint8_t* image, size_t size) {
 
 void SpellText(const std::string& text) {
   for (char c : text) {
-    if (con::KeyPressed()) return;
+    if (con::SpeechCut()) return;
     if (c == '\t') {
       PlayPrompt("_FON9");
     } else {
@@ -141,7 +141,7 @@ uint8_t ReadKeyEcho() {
 void PauseSpeech(int milliseconds) {
   int steps = milliseconds / 50;
   for (int i = 0; i < steps; ++i) {
-    if (!con::KeyPressed()) con::Delay(50);
+    if (!con::SpeechCut()) con::Delay(50);
   }
 }
 
@@ -161,6 +161,7 @@ void PlayBeep() {
   WaitServerSpeech();
   // The beep is not to be cut off by keys typed before it.
   while (con::KeyPressed()) con::ReadKey();
+  con::EndSilence();
   constexpr size_t kSamples = 512;
   static const uint8_t kPattern[8] = {128, 112, 96, 80, 64, 80, 96, 112};
   uint8_t image[kWavHeaderSize + kSamples];

@@ -21,13 +21,13 @@ void TraceExistingFile(const std::string& path) {
 
 // The file PlayPrompt will play for a name.
 void TracePromptFile(const std::string& name) {
-  if (!SoundTraceOn() || con::KeyPressed()) return;
+  if (!SoundTraceOn() || con::SpeechCut()) return;
   TraceExistingFile(PromptFile(name));
 }
 
 // The file SpeakChar will play for a code.
 void TraceCharFile(uint8_t code) {
-  if (!SoundTraceOn() || con::KeyPressed()) return;
+  if (!SoundTraceOn() || con::SpeechCut()) return;
   TraceExistingFile(CharSoundFile(code));
 }
 
@@ -67,7 +67,7 @@ void TracedSpell(const std::string& text) {
   if (!SoundTraceOn()) return SpellText(text);
   // One character at a time through SpellText itself, each named before it sounds.
   for (char c : text) {
-    if (con::KeyPressed()) return;
+    if (con::SpeechCut()) return;
     if (c == '\t') {
       TracePromptFile("_FON9");
     } else {

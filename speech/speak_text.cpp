@@ -29,14 +29,14 @@ bool IsPunctuationMark(uint8_t c) {
 
 void Pause(int milliseconds) {
   int steps = milliseconds / 50;
-  if (steps > 0 && SoundTraceOn() && !con::KeyPressed())
+  if (steps > 0 && SoundTraceOn() && !con::SpeechCut())
     TracePause(static_cast<uint32_t>(steps) * 50 * 11025 / 1000);
   PauseSpeech(milliseconds);
 }
 
 void SpeakWithServer(const std::string& text) {
   WaitSpeech();
-  if (con::KeyPressed()) return;
+  if (con::SpeechCut()) return;
   eng::ServerSpeak(text);
   Speech().serverPending = true;
 }
@@ -53,7 +53,7 @@ std::string UpperCaseAccented(const std::string& text) {
 }
 
 void SpeakPunctuation(std::string_view rest) {
-  if (rest.empty() || con::KeyPressed()) return;
+  if (rest.empty() || con::SpeechCut()) return;
   WaitSpeech();
   uint8_t mark = static_cast<uint8_t>(rest[0]);
   TracedChar(mark);
@@ -89,7 +89,7 @@ void SpeakText(const std::string& text) {
   speech.stopRequested = false;
 
   while (!speech.stopRequested && !rest.empty()) {
-    if (con::KeyPressed()) {
+    if (con::SpeechCut()) {
       StopSpeech();
       return;
     }
@@ -159,7 +159,7 @@ void SpeakText(const std::string& text) {
     } else if (IsPunctuationMark(c)) {
       SpeakPunctuation(rest);
     } else if (c != ' ' && c != '\r' && c != '\n' && c != '\t') {
-      if (!con::KeyPressed()) TracedChar(c);
+      if (!con::SpeechCut()) TracedChar(c);
     } else if (c == '\t') {
       TracedPrompt("_FON9");
     }

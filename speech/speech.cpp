@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "console/console.h"
+#include "platform/platform.h"
 #include "console/magnifier.h"
 #include "console/settings.h"
 #include "console/wave_engine.h"
@@ -133,6 +134,30 @@ void ApplyLevelSettings() {
   con::CloseConsole();
 }
 
+// Opens the audio device in the format of the prompts; when it cannot be opened the user is told
+// (a blind user would otherwise only hear silence), and the program goes on.
+void CheckSoundDevice() {
+  // Opened directly (no wait for sound, no message pump: the console need not exist yet).
+  wav::WaveEngine& engine = wav::Engine();
+  int r = 0;
+  if (!engine.deviceOpen) {
+    engine.format = plat::WaveFormat{11025, 8, 1};
+    r = wav::OpenWaveDevice();
+  }
+  if (r == 0) {
+    settings.soundProblem.clear();
+    return;
+  }
+  if (!settings.soundProblem.empty()) return;  // said once (a change of speed starts again)
+  settings.soundProblem = "O som n\xE3o pode tocar: o dispositivo de \xE1udio n\xE3o abriu (" +
+                          plat::WaveOutErrorText(r) + ")." +
+                          (settings.consoleWarning ? " O programa continua, mas sem a voz." : "");
+  if (settings.consoleWarning) con::Out() << settings.soundProblem << std::endl;
+  plat::ReportError(settings.soundProblem);
+  if (Speech().serverActive) eng::ServerSpeak(settings.soundProblem);
+  plat::MessageBox(settings.soundProblem, plat::ProgramName() + ": sem som");
+}
+
 void OpenServer() {
   std::string sapi = con::ReadConfigString("TRADUTOR", "SAPI");
   if (sapi.empty() || sapi[0] == 'N' || sapi[0] == 'n') return;
@@ -176,6 +201,7 @@ void StartSpeech(int level, const std::string& folder) {
   speech.commonFolder = WithBackslash(common.empty() ? kDefaultCommonFolder : common);
   speech.serverActive = false;
   OpenServer();
+  CheckSoundDevice();
   settings.started = true;
 }
 

@@ -25,6 +25,11 @@ struct SpeechSettings {
   bool echoTyping = true;        // typed characters are spoken
   bool replaceOnFirstKey = true;  // the first key of an edit replaces a proposed text
   bool started = false;           // between StartSpeech and EndSpeech
+  // When the audio device cannot be opened at the start, StartSpeech says so (console, standard
+  // error, a message box, and the speech server when one is open); soundProblem keeps the
+  // message. A tool without a console turns consoleWarning off.
+  bool consoleWarning = true;
+  std::string soundProblem;
 };
 
 SpeechSettings& SpeechSettingsState();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "app/casting.h"
 #include "app/consultation.h"
+#include "app/reader.h"
 #include "app/display.h"
 #include "app/explanations.h"
 #include "app/saving.h"
@@ -697,3 +699,113 @@ TEST_F(SavingTest, ATypedDriveOrBackslashNamesAFileAtHomeAndNeverTheProgramsData
 }
 
 }  // namespace
+
+// The configuration's quotes mark where the reader's name ends (a folder with blanks); they are
+// no part of the file name, and what follows them comes before the temporary file's name.
+TEST_F(ConsultationTest, AQuotedReaderStartsWithItsOptions) {
+  fs::create_directories(root_ / "meu leitor");
+  const fs::path reader = root_ / "meu leitor" / "ler";
+  WriteFile(reader, "#!/bin/sh\n");
+  fs::permissions(reader, fs::perms::owner_all);
+  struct Case {
+    std::string setting;
+    std::vector<std::string> args;  // after the program
+  } cases[] = {
+      {"\"" + reader.string() + "\"", {"$.$$$"}},
+      {"  \"" + reader.string() + "\"   -x  ", {"-x", "$.$$$"}},
+      {"\"" + reader.string() + "\" -x --lento", {"-x", "--lento", "$.$$$"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    g_launches.clear();
+    EXPECT_GT(app::RunProgram(c.setting, std::string(), "$.$$$"), 32);
+    ASSERT_EQ(g_launches.size(), 1u);
+    EXPECT_EQ(g_launches[0].program, reader.string());
+    std::vector<std::string> args(g_launches[0].args.begin() + 1, g_launches[0].args.end());
+    EXPECT_EQ(args, c.args);
+  }
+  // A quote that is never closed cannot name a program: the start fails and is reported.
+  g_launches.clear();
+  EXPECT_LE(app::RunProgram("\"" + reader.string() + " -x", std::string(), "$.$$$"), 32);
+  EXPECT_TRUE(g_launches.empty());
+}
+
+// The hand-over to the reader: one the program started itself is waited for until it ends, and
+// the console then takes the focus back, even where nothing gives it back (no window manager);
+// one that hands the text on to another process is waited for by the focus, within a limit.
+TEST_F(ConsultationTest, TheReaderIsWaitedForByItsEndOrByTheFocus) {
+  StartQuietly();
+  con::OpenConsole();
+  struct Case {
+    const char* what;
+    plat::ShellStarter starter;
+    uint32_t returnsAfterMs;  // before the configured 250 ms
+  } cases[] = {
+      {"a reader that runs 4 s and takes the focus for good",
+       [](const plat::ShellLaunch&) {
+         plat::PretendProgramRuns(4000);
+         plat::headless::SetForeground(false);
+         return plat::kShellOpened;
+       },
+       4000},
+      {"a reader that runs 8 s and never takes the focus",
+       [](const plat::ShellLaunch&) {
+         plat::PretendProgramRuns(8000);
+         return plat::kShellOpened;
+       },
+       8000},
+      {"a hand-over: the started program ends at once, another shows the text for 20 s",
+       [](const plat::ShellLaunch&) {
+         plat::headless::LoseForegroundFor(20000);
+         return plat::kShellOpened;
+       },
+       20000},
+      {"a hand-over whose window never gives the focus back",
+       [](const plat::ShellLaunch&) {
+         plat::headless::SetForeground(false);
+         return plat::kShellOpened;
+       },
+       100 + 10 * 60 * 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::headless::SetForeground(true);
+    plat::SetShellStarter(c.starter);
+    uint32_t start = plat::TickCount();
+    app::LaunchReader("$.$$$");
+    EXPECT_NEAR(plat::TickCount() - start, c.returnsAfterMs + 250, 110);
+    if (c.returnsAfterMs < 10000) {
+      EXPECT_TRUE(plat::IsForeground());
+    }
+  }
+}
+
+// The reader's current line stands out for low vision: at least 4.5:1 against the background,
+// and its text at least 4.5:1 against the highlight.
+TEST_F(ConsultationTest, TheReadersCurrentLineHasAStrongContrast) {
+  auto luminance = [](uint32_t rgb) {
+    auto channel = [](uint32_t v) {
+      double c = v / 255.0;
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(rgb >> 16 & 255) + 0.7152 * channel(rgb >> 8 & 255) +
+           0.0722 * channel(rgb & 255);
+  };
+  auto contrast = [&](uint32_t a, uint32_t b) {
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  StartQuietly();
+  WriteFile(root_ / "texto.txt", "Primeira linha.\r\nSegunda linha.\r\nTerceira.\r\n");
+  ASSERT_TRUE(app::LoadReaderFile(plat::ProgramPath((root_ / "texto.txt").string())));
+  Script({"key Home", "key Down", "key Esc"});
+  app::RunReader();
+  // Screen rows 2 to 4 hold the three lines; the second is the current one.
+  const plat::headless::Cell plain = plat::headless::DrawnCell(0, 1);
+  const plat::headless::Cell current = plat::headless::DrawnCell(0, 2);
+  EXPECT_EQ(current.ch, 'S');
+  EXPECT_EQ(plat::headless::DrawnCell(0, 3).bg, plain.bg);
+  EXPECT_GE(contrast(current.bg, plain.bg), 4.5);
+  EXPECT_GE(contrast(current.fg, current.bg), 4.5);
+  EXPECT_GE(contrast(plat::headless::DrawnCell(40, 2).bg, plain.bg), 4.5);  // the whole row
+}

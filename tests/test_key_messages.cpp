@@ -94,4 +94,34 @@ TEST(KeyMessages, EachKeyWithItsModifiersGivesTheWindowsMessages) {
   }
 }
 
+// A lone Ctrl: only Ctrl pressed and released, with nothing else between (its own repeats do
+// not count). "c"/"C" Ctrl down/up, "a"/"A" another key, "s" Ctrl down with Shift held, "m" a
+// mouse button; the result is how many releases end a lone Ctrl.
+TEST(KeyMessages, ALoneCtrlIsCtrlPressedAndReleasedWithNothingElse) {
+  struct {
+    const char* events;
+    int lone;
+  } cases[] = {
+      {"cC", 1},   {"ccccC", 1}, {"cC cC", 2}, {"caAC", 0}, {"cCaA", 1}, {"aAcC", 1},
+      {"sC", 0},   {"cmC", 0},   {"caCA", 0},  {"C", 0},    {"caAcC", 0},
+  };
+  for (const auto& c : cases) {
+    plat::LoneCtrl lone;
+    int ends = 0;
+    for (const char* e = c.events; *e; ++e) {
+      plat::KeyStroke k;
+      k.vk = (*e == 'a' || *e == 'A') ? 'A' : plat::VK_CONTROL;
+      if (*e == 's') k.keyState = plat::KS_SHIFT | plat::KS_CTRL;
+      switch (*e) {
+        case 'c': case 's': case 'a': lone.KeyDown(k); break;
+        case 'C': case 'A': ends += lone.KeyUp(k); break;
+        case 'm': lone.Interrupt(); break;
+        default: break;
+      }
+    }
+    EXPECT_EQ(ends, c.lone) << c.events;
+  }
+  EXPECT_EQ(plat::SilenceMessage().message, plat::WM_SILENCE);
+}
+
 }  // namespace

@@ -64,6 +64,33 @@ TEST_F(KeyboardTest, KeyCodes) {
   for (const Case& c : cases) EXPECT_EQ(Keys(c.action), c.bytes) << c.action;
 }
 
+// Each key is handed out with the modifiers of its own moment: a chord whose releases were taken
+// from the queue with it (a quick hand) still reads as the chord.
+TEST_F(KeyboardTest, AKeyIsReadWithTheModifiersOfItsMoment) {
+  Post(plat::WM_KEYDOWN, 0x78, plat::KS_CTRL | plat::KS_SHIFT);  // Ctrl+Shift+F9
+  Post(plat::WM_KEYUP, 0x78, plat::KS_CTRL | plat::KS_SHIFT);
+  Post(plat::WM_KEYUP, plat::VK_SHIFT, plat::KS_CTRL);
+  Post(plat::WM_KEYUP, plat::VK_CONTROL, 0);
+  Post(plat::WM_KEYDOWN, plat::VK_UP, 0);
+  ASSERT_TRUE(con::KeyPressed());
+  EXPECT_FALSE(plat::IsKeyDown(plat::VK_SHIFT));  // the last message pumped
+  EXPECT_EQ(con::ReadKey(), 0);
+  EXPECT_EQ(con::ReadKey(), 102);
+  EXPECT_TRUE(plat::IsKeyDown(plat::VK_SHIFT));
+  EXPECT_TRUE(plat::IsKeyDown(plat::VK_CONTROL));
+  EXPECT_EQ(con::ReadKey(), 0);
+  EXPECT_EQ(con::ReadKey(), 72);
+  EXPECT_FALSE(plat::IsKeyDown(plat::VK_SHIFT));
+}
+
+// A lone Ctrl types nothing (it silences speech: see the prompts' tests).
+TEST_F(KeyboardTest, ALoneCtrlTypesNothing) {
+  EXPECT_EQ(Keys("key ctrl"), std::vector<int>{});
+  EXPECT_TRUE(con::KeyboardState().silenced);
+  EXPECT_EQ(Keys("key ctrl+A"), std::vector<int>{1});
+  EXPECT_FALSE(con::KeyboardState().silenced);  // the key read ends the silence
+}
+
 TEST_F(KeyboardTest, CtrlBreakAndAltF4EndTheProgram) {
   EXPECT_EQ(RunProgram([&] { Keys("key ctrl+Break"); }), 0);
   con::InitConsole();

@@ -403,24 +403,31 @@ TEST_F(LineEditorTest, F12OpensTheLinkUnderTheCursorWithoutItsQuotingSigns) {
   EXPECT_EQ(Heard(), Join({CharSounds(" <"), {"beep"}}));
 }
 
+// Ctrl+Alt+F9, or Ctrl+Shift+F9 where the desktop keeps Ctrl+Alt+F9 for itself.
 TEST_F(LineEditorTest, CtrlAltF9ReviewsTheScreenAndTheEditGoesOn) {
-  WriteAt(1, 2, "BCD");
-  Keys({"type a", "key ctrl+alt+F9", "key Up", "key Esc", "type b", "key Enter"});
-  std::string text;
-  EXPECT_EQ(ed::EditField(text, 5, 3, true, 20, 20), 13);
-  EXPECT_EQ(text, "ab");
-  // a, the entry beep, the review's Up spelling row 2 with the click at its end, the two
-  // leaving beeps, then b.
-  EXPECT_EQ(Heard(), (Names{"_97", "beep", "_66", "_67", "_68", "click", "beep", "beep", "_98"}));
-  // The review's cursor stood on row 2; afterwards the console cursor is back after the "a".
-  size_t last = 0;
-  for (size_t i = 0; i < cycles.size(); ++i) {
-    if (cycles[i].whereY == 2) last = i;
+  for (const char* chord : {"key ctrl+alt+F9", "key ctrl+shift+F9"}) {
+    SCOPED_TRACE(chord);
+    plat::headless::ClearRecords();
+    cycles.clear();
+    con::ClrScr();
+    WriteAt(1, 2, "BCD");
+    Keys({"type a", chord, "key Up", "key Esc", "type b", "key Enter"});
+    std::string text;
+    EXPECT_EQ(ed::EditField(text, 5, 3, true, 20, 20), 13);
+    EXPECT_EQ(text, "ab");
+    // a, the entry beep, the review's Up spelling row 2 with the click at its end, the two
+    // leaving beeps, then b.
+    EXPECT_EQ(Heard(), (Names{"_97", "beep", "_66", "_67", "_68", "click", "beep", "beep", "_98"}));
+    // The review's cursor stood on row 2; afterwards the console cursor is back after the "a".
+    size_t last = 0;
+    for (size_t i = 0; i < cycles.size(); ++i) {
+      if (cycles[i].whereY == 2) last = i;
+    }
+    ASSERT_GT(last, 0u);
+    ASSERT_LT(last + 1, cycles.size());
+    EXPECT_EQ(cycles[last + 1].whereX, 6);
+    EXPECT_EQ(cycles[last + 1].whereY, 3);
   }
-  ASSERT_GT(last, 0u);
-  ASSERT_LT(last + 1, cycles.size());
-  EXPECT_EQ(cycles[last + 1].whereX, 6);
-  EXPECT_EQ(cycles[last + 1].whereY, 3);
 }
 
 TEST_F(LineEditorTest, CtrlF4ChangesTheSpeechSpeedWithTheDigitTyped) {

@@ -98,6 +98,27 @@ TEST_F(PromptsTest, AKeyCutsASequenceOfPromptsAndIsReadAfterIt) {
   EXPECT_EQ(con::ReadKey(), 'D');
 }
 
+// A lone Ctrl silences the rest of a spoken sequence at once and types nothing; speech comes
+// back when the program takes a key (or discards the waiting ones).
+TEST_F(PromptsTest, ALoneCtrlSilencesTheSequenceWithoutAKey) {
+  Put("som/hexafala/UM.wav", 11025);
+  Put("som/hexafala/DOIS.wav", 11025);
+  Put("som/hexafala/TRES.wav", 11025);
+  ASSERT_TRUE(hl::AddScriptLine("@1500 key ctrl"));
+  for (const char* p : {"UM", "DOIS", "TRES"}) spc::PlayPrompt(p);
+  EXPECT_NEAR(plat::TickCount(), 1500u, 2);
+  ASSERT_EQ(hl::Sounds().size(), 2u);
+  EXPECT_TRUE(hl::Sounds()[1].cut);
+  EXPECT_FALSE(con::KeyPressed());
+  EXPECT_FALSE(spc::IsSpeaking());
+  // The next key is the answer, and what follows it is heard again.
+  ASSERT_TRUE(hl::AddScriptLine("key x"));
+  EXPECT_EQ(con::ReadKey(), 'x');
+  spc::PlayPrompt("UM");
+  ASSERT_EQ(hl::Sounds().size(), 3u);
+  EXPECT_FALSE(hl::Sounds()[2].cut);
+}
+
 TEST_F(PromptsTest, IsSpeakingIsFalseWithAKeyWaitingAndLeavesTheKey) {
   Put("som/hexafala/LONGO.wav", 11025 * 3);
   wav::WaveEngineState().NoWait = true;

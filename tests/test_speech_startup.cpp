@@ -191,6 +191,35 @@ TEST_F(SpeechStartupTest, TheDeviceNumberMustBeWhollyANumber) {
   }
 }
 
+// Without a usable audio device the program goes on, but says so: on the console, on standard
+// error and in a message box, in Portuguese with the reason; once, not at every restart.
+TEST_F(SpeechStartupTest, AnAudioDeviceThatCannotOpenIsReported) {
+  Config("");
+  hl::SetWaveDevices({});
+  testing::internal::CaptureStderr();
+  spc::StartSpeech(3, "");
+  spc::ChangeSpeechSpeed(4);
+  std::string err = testing::internal::GetCapturedStderr();
+  const std::string said =
+      "O som n\xE3o pode tocar: o dispositivo de \xE1udio n\xE3o abriu (nenhuma sa\xED""da de som "
+      "p\xF4""de ser aberta: o sistema n\xE3o lista nenhuma sa\xED""da de som). O programa "
+      "continua, mas sem a voz.";
+  EXPECT_EQ(S().soundProblem, said);
+  EXPECT_EQ(err, plat::Cp1252ToUtf8("hexafala: " + said) + "\n");
+  ASSERT_EQ(hl::MessageBoxes().size(), 1u);
+  EXPECT_EQ(hl::MessageBoxes()[0], "hexafala: sem som: " + said);
+  std::string screen;
+  for (const std::string& row : hl::DrawnText()) screen += row;
+  EXPECT_NE(screen.find("O som n\xC3\xA3o pode tocar"), std::string::npos);
+  spc::EndSpeech();
+  // A device that opens: nothing is said.
+  hl::SetWaveDevices({"placa"});
+  spc::StartSpeech(3, "");
+  EXPECT_TRUE(S().soundProblem.empty());
+  EXPECT_EQ(hl::MessageBoxes().size(), 1u);
+  spc::EndSpeech();
+}
+
 TEST_F(SpeechStartupTest, LowVisionSettingsSwitchTheMagnifierOn) {
   struct Case {
     const char* lines;

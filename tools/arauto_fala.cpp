@@ -330,7 +330,12 @@ int Run(const Arguments& a, const std::vector<std::string>& lines) {
                  r == 2 ? ", or its rules (regras.rgr) or exceptions (portug.exc)" : "");
     return 1;
   }
+  spc::SpeechSettingsState().consoleWarning = false;  // no console here: standard error and a box
   spc::StartSpeech(a.speed, "");
+  if (!spc::SpeechSettingsState().soundProblem.empty()) {
+    spc::EndSpeech();
+    return 1;
+  }
   // The built-in voice unless a server is asked for, even where the configuration names one.
   if (spc::Speech().serverActive) {
     eng::CloseSpeechServer();
@@ -423,6 +428,7 @@ int main(int argc, char** argv) {
   // Written to a file or not played at all: the headless front end, whose audio device records
   // every block on a virtual clock. Played: the real audio output.
   plat::Options options;
+  options.program = "arauto-fala";
   options.frontend =
       (!a.wav.empty() || a.phonetic || a.listVoices || a.phonemes || a.pho) ? "headless"
                                                                             : "window";

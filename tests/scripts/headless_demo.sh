@@ -49,8 +49,44 @@ printf 'type x\n' > "$work/short.txt"
 tail -1 "$work/short-out.txt" | grep -Eq '^[0-9]+ exit 0$' || fail "end of script"
 # Bad options and scripts are refused with a message.
 if "$exe" --frontend=nowhere 2>"$work/err"; then fail "bad front end accepted"; fi
-grep -q 'unknown front end' "$work/err" || fail "front end message"
+grep -q 'front end desconhecido' "$work/err" || fail "front end message"
 printf 'key NoSuchKey\n' > "$work/bad.txt"
 if "$exe" --frontend=headless --script="$work/bad.txt" 2>"$work/err"; then fail "bad script accepted"; fi
 grep -q 'bad.txt:1' "$work/err" || fail "script message"
+# Messages before any window: a Portuguese usage text; a headless run without a script is an
+# error (code 2), not a silent success; each program names itself.
+leitor="$(dirname "$exe")/hexafala-leitor"
+for p in "$exe" "$leitor"; do
+  name=$(basename "$p")
+  file=()
+  [ "$p" = "$leitor" ] && file=("$work/none.txt")
+  "$p" --help >"$work/help" 2>"$work/err" || fail "$name --help"
+  grep -q "^Uso: $name " "$work/help" || fail "$name --help: usage text"
+  grep -q -- '--script=ARQUIVO' "$work/help" || fail "$name --help: options"
+  [ -s "$work/err" ] && fail "$name --help wrote on standard error"
+  set +e
+  "$p" --frontend=headless "${file[@]}" >/dev/null 2>"$work/err"; code=$?
+  set -e
+  [ "$code" = 2 ] || fail "$name headless without a script: exit $code"
+  grep -q "^$name: o front end headless precisa de um roteiro" "$work/err" || fail "$name: no-script message"
+  set +e
+  env -u DISPLAY -u WAYLAND_DISPLAY -u HEXAFALA_FRONTEND "$p" "${file[@]}" >/dev/null 2>"$work/err"
+  set -e
+  grep -q "^$name: não há tela" "$work/err" || fail "$name: no-display message"
+  grep -q "$name --frontend=headless" "$work/err" || fail "$name: the advice names the program"
+done
+if "$exe" --seed=x 2>"$work/err"; then fail "bad seed accepted"; fi
+grep -q '^hexafala: --seed precisa de um número inteiro' "$work/err" || fail "seed message"
+# A script that is a folder, or a device that never ends, is refused at once with a message.
+mkdir "$work/pasta"
+if "$exe" --frontend=headless --script="$work/pasta" 2>"$work/err"; then fail "folder script accepted"; fi
+grep -q 'é uma pasta' "$work/err" || fail "folder script message"
+if timeout 60 "$exe" --frontend=headless --script=/dev/zero 2>"$work/err"; then fail "/dev/zero accepted"; fi
+grep -q 'passa de 4 MiB' "$work/err" || fail "/dev/zero message: $(cat "$work/err")"
+# A line that types more keys at once than the key queue holds is reported, with its line.
+{ echo "wait 10"; echo "type $(printf 'a%.0s' $(seq 70))"; echo "type ok"; } > "$work/long.txt"
+"$exe" --frontend=headless --script="$work/long.txt" --transcript="$work/long-out.txt" 2>"$work/err"
+grep -q 'long.txt:2: a linha digita 70 teclas de uma vez, e a fila de teclas guarda 64' "$work/err" \
+  || fail "overlong type line: $(cat "$work/err")"
+[ "$(grep -c 'fila de teclas' "$work/err")" = 1 ] || fail "only the long line is reported"
 echo "headless consultation: ok"

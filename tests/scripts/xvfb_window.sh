@@ -126,6 +126,34 @@ key ISO_Level3_Shift+e             # AltGr+E: €
 setxkbmap us
 sleep 0.3
 wait_row typed 24 '^Ação é @€$' 15
+
+# ---- The screen review from the question field by its second chord, Ctrl+Shift+F9 (the X
+# keymap keeps Ctrl+Alt+F9 for switching consoles): Page Down takes the review cursor, which the
+# caret shows, to the first cell of the empty last row; Esc goes back to the field.
+# wait_caret NAME ROW COL SECONDS: until the caret stands alone in that cell.
+wait_caret() {
+  local name=$1 until=$((SECONDS + $4))
+  { cat "$base"; echo "caret $2 $3 FFFFFF 000000"; } >"$out/$name.expect"
+  while [ $SECONDS -lt $until ]; do
+    alive "$app_pid" || fail "the program ended early (waiting for the caret at $2,$3)"
+    if shot "$name" && "$check" "$out/$name.xwd" "$out/$name.expect" >"$out/$name.check" 2>&1; then
+      return 0
+    fi
+    sleep 0.3
+  done
+  cat "$out/$name.check"
+  fail "the caret never stood at row $2, column $3"
+}
+key ctrl+shift+F9
+sleep 0.5
+key Next
+wait_caret review 25 1 15
+# A lone Ctrl silences speech and types nothing: the review is still there, its cursor unmoved.
+key ctrl
+sleep 0.5
+wait_caret review_ctrl 25 1 5
+key Escape
+wait_row typed_again 24 '^Ação é @€$' 15
 key Return
 
 # ---- Eighteen coins: one key code each (extended keys and the wheel give two).
