@@ -91,7 +91,7 @@ void Espeak(int runs) {
     DrainKeys();
     uint64_t t0 = plat::SteadyMicros();
     eng::ServerSpeak(kText);
-    while (wav::Engine().inFlight == 0 && eng::ServerIsSpeaking(false)) plat::WaitMessage();
+    while (wav::WaveEngineState().inFlight == 0 && eng::ServerIsSpeaking(false)) plat::WaitMessage();
     uint64_t queued = plat::SteadyMicros();
     uint64_t first = plat::EspeakFirstSamplesMicros();
     if (first >= t0) toSamples.Add((first - t0) / 1000.0);

@@ -41,9 +41,9 @@ int PitchFromHz(int hz) { return hz == 0 ? -1 : std::clamp((hz - 50) / 2, 0, 100
 void Feed(bool mayWait) {
   // Waits only when nothing of ours sounds (a returning block must be handed its successor at
   // once) and no key waits (the speech is about to be cut off).
-  bool idle = state.samples.empty() && wav::Engine().inFlight == 0;
+  bool idle = state.samples.empty() && wav::WaveEngineState().inFlight == 0;
   plat::EspeakTakeSamples(state.samples, mayWait && idle && !con::KeyPressed() ? kPollMs : 0);
-  wav::WaveEngine& engine = wav::Engine();
+  wav::WaveEngine& engine = wav::WaveEngineState();
   if (!state.samples.empty() && engine.inFlight < wav::kSlotCount &&
       !(engine.StopOnKey && con::KeyPressed())) {
     size_t room = static_cast<size_t>(wav::kSlotCount - engine.inFlight) * kChunkSamples;
@@ -60,7 +60,7 @@ void Feed(bool mayWait) {
     engine.ShortenSpeech = shorten;
     engine.RaiseRate = raise;
   }
-  state.audioActive = !state.samples.empty() || wav::Engine().inFlight > 0;
+  state.audioActive = !state.samples.empty() || wav::WaveEngineState().inFlight > 0;
   // With blocks of ours in flight their return wakes a waiting program; otherwise this message
   // does, after the poll above has waited for the library.
   if (!state.audioActive && plat::EspeakPendingTexts() > 0) {
@@ -87,7 +87,7 @@ void Speak(const std::string& text) {
   if (!state.open || first == std::string::npos) return;
   std::string t = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
   if (t.size() == 1 && t[0] >= '0' && t[0] <= '9') t += '.';
-  if (wav::Engine().StopOnKey && con::KeyPressed()) return;
+  if (wav::WaveEngineState().StopOnKey && con::KeyPressed()) return;
   plat::EspeakSpeak(t);
   Feed(false);
 }

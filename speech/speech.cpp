@@ -138,7 +138,7 @@ void ApplyLevelSettings() {
 // (a blind user would otherwise only hear silence), and the program goes on.
 void CheckSoundDevice() {
   // Opened directly (no wait for sound, no message pump: the console need not exist yet).
-  wav::WaveEngine& engine = wav::Engine();
+  wav::WaveEngine& engine = wav::WaveEngineState();
   int r = 0;
   if (!engine.deviceOpen) {
     engine.format = plat::WaveFormat{11025, 8, 1};

@@ -201,7 +201,7 @@ TEST_F(SpeechdTest, ASpeedChangeReopensTheServerWithTheSameVoice) {
   Keys({"key ctrl+F4", "type 4", "key Enter"});
   std::string text;
   ed::EditField(text, 1, 1, true, 20, 20);
-  EXPECT_EQ(spc::SpeechSetup().speedLevel, 4);
+  EXPECT_EQ(spc::SpeechSettingsState().speedLevel, 4);
   EXPECT_EQ(eng::ServerState().openRequests, 2);
   ASSERT_TRUE(spc::Speech().serverActive);
   EXPECT_EQ(eng::ServerState().kind, 54);
@@ -340,7 +340,7 @@ TEST_F(EspeakTest, AKeyStopsTheVoiceBetweenBlocks) {
   EXPECT_FALSE(spc::IsSpeaking());
   EXPECT_FALSE(eng::ServerIsSpeaking(true));
   EXPECT_EQ(plat::EspeakPendingTexts(), 0);
-  EXPECT_EQ(wav::Engine().inFlight, 0);
+  EXPECT_EQ(wav::WaveEngineState().inFlight, 0);
   EXPECT_LT(ServerAudioMs(), 1000u);
   EXPECT_EQ(con::ReadKey(), 'x');
   spc::EndSpeech();
