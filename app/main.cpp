@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   }
   if (!args.empty()) {
     std::fprintf(stderr,
-                 "hexafala: unknown argument '%s'\nusage: hexafala [--frontend=window|headless] "
+                 "hexafala: unknown argument '%s'\nusage: hexafala [--frontend=window|terminal|headless] "
                  "[--script=FILE] [--transcript=FILE] [--seed=N]\n",
                  args[0].c_str());
     return 2;

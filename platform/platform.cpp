@@ -297,8 +297,8 @@ bool ParseOptions(std::vector<std::string>& args, Options& options, std::string&
     };
     std::string v;
     if (value("--frontend=", v)) {
-      if (v != "window" && v != "headless") {
-        error = "unknown front end '" + v + "' (use window or headless)";
+      if (v != "window" && v != "headless" && v != "terminal") {
+        error = "unknown front end '" + v + "' (use window, terminal or headless)";
         return false;
       }
       options.frontend = v;
@@ -337,10 +337,12 @@ bool Init(const Options& given, std::string& error) {
     const char* w = std::getenv("WAYLAND_DISPLAY");
     fe = ((d && *d) || (w && *w)) ? "window" : "";
     if (fe.empty() && !given.script.empty()) fe = "headless";
+    if (fe.empty() && StandardStreamsAreTerminal()) fe = "terminal";
     if (fe.empty()) {
       error =
-          "no display is available for the console window. Run it on a desktop, or use the "
-          "headless front end: hexafala --frontend=headless --script=KEYS --transcript=OUT";
+          "no display and no terminal are available for the console. Run it on a desktop or "
+          "in a terminal, or use the headless front end: hexafala --frontend=headless "
+          "--script=KEYS --transcript=OUT";
       return false;
     }
   }
@@ -351,8 +353,11 @@ bool Init(const Options& given, std::string& error) {
   } else if (fe == "window") {
     c.frontend = MakeSdlFrontend(c.options, error);
     c.headless = false;
+  } else if (fe == "terminal") {
+    c.frontend = MakeTerminalFrontend(c.options, error);
+    c.headless = false;
   } else {
-    error = "unknown front end '" + fe + "' (use window or headless)";
+    error = "unknown front end '" + fe + "' (use window, terminal or headless)";
     return false;
   }
   return c.frontend != nullptr;

@@ -262,7 +262,8 @@ std::string Utf8ToCp1252(const std::string& s);  // characters with no Windows-1
 // Start-up and the end of the program
 
 struct Options {
-  std::string frontend;    // "window" or "headless"; empty: environment, then window if a display
+  std::string frontend;    // "window", "terminal" or "headless"; empty: environment, then window
+                           // if a display, terminal if standard input and output are one
   std::string script;      // headless key script
   std::string transcript;  // headless transcript
   bool hasSeed = false;
