@@ -3,7 +3,7 @@
 set -e
 PACKAGES="build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
 googletest libgtest-dev libbenchmark-dev clang libclang-rt-dev xvfb xdotool x11-apps
-libespeak-ng-dev espeak-ng-data espeak-ng"
+libespeak-ng-dev espeak-ng-data espeak-ng tmux"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
