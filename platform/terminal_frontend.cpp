@@ -362,11 +362,8 @@ class TerminalFrontend : public Frontend, public WindowDevice {
       return;
     }
     if (!QueueEmpty()) return;
-    if (held_.empty() && !idleTraced_) {
-      idleTraced_ = true;
-      Trace("idle");
-    }
-    if (++idlePolls_ % kPollsBeforeDelivery == 0 && !held_.empty()) Release();
+    if (++idlePolls_ == kPollsBeforeDelivery && held_.empty()) Trace("idle");
+    if (idlePolls_ % kPollsBeforeDelivery == 0 && !held_.empty()) Release();
   }
 
   void WaitingForKey() override {
@@ -665,7 +662,6 @@ class TerminalFrontend : public Frontend, public WindowDevice {
   void Release() {
     idlePolls_ = 0;
     waitingForKey_ = false;
-    idleTraced_ = false;
     for (const Message& m : held_.front()) QueuePush(m);
     held_.pop_front();
     Trace("key");
@@ -768,7 +764,7 @@ class TerminalFrontend : public Frontend, public WindowDevice {
   pid_t child_ = 0;
   std::deque<std::vector<Message>> held_;  // keys typed and not yet handed over (seeded runs)
   int idlePolls_ = 0;
-  bool waitingForKey_ = false, idleTraced_ = false;
+  bool waitingForKey_ = false;
   std::string clipboard_;
   bool clipboardHasText_ = false;
 };

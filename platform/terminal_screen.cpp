@@ -36,7 +36,7 @@ constexpr int kJoinGap = 6;
 
 void MoveTo(TerminalScreen& s, std::string& out, int col, int row) {
   if (s.cursorRow == row && s.cursorCol == col) return;
-  char buf[24];
+  char buf[40];
   if (s.cursorRow == row && s.cursorCol >= 0 && col > s.cursorCol && col - s.cursorCol <= 3) {
     std::snprintf(buf, sizeof buf, "\x1B[%dC", col - s.cursorCol);
   } else if (col == 0) {
@@ -51,7 +51,7 @@ void MoveTo(TerminalScreen& s, std::string& out, int col, int row) {
 
 void Colours(TerminalScreen& s, std::string& out, const TerminalCell& c) {
   if (s.sgrFg == c.fg && s.sgrBg == c.bg) return;
-  char buf[24];
+  char buf[40];
   int fg = (c.fg >= 8 ? 90 : 30) + kAnsi[c.fg & 7];
   int bg = (c.bg >= 8 ? 100 : 40) + kAnsi[c.bg & 7];
   if (s.sgrFg == c.fg) {
