@@ -218,11 +218,11 @@ class TerminalFrontend : public Frontend, public WindowDevice {
   }
 
   ~TerminalFrontend() override {
+    if (Module().active == this) Flush();
     sound_.CloseDevices();
     sound_.Quit();
     SDL_Quit();
     if (Module().active == this) {
-      Flush();
       LeaveTerminal();
       Module().active = nullptr;
     }
@@ -248,7 +248,9 @@ class TerminalFrontend : public Frontend, public WindowDevice {
     m.raw.c_cc[VQUIT] = _POSIX_VDISABLE;
     m.raw.c_cc[VMIN] = 1;
     m.raw.c_cc[VTIME] = 0;
-    decoder_.utf8 = EncodingFromLocale() == TerminalEncoding::Utf8;
+    // Keys are taken as UTF-8 unless the locale says Latin-1: a terminal with no locale set
+    // (over SSH, say) still most often sends UTF-8.
+    decoder_.utf8 = EncodingFromLocale() != TerminalEncoding::Latin1;
     screen_.encoding = EncodingFromLocale();
     if (m.saved.c_cc[VERASE] == 0x08) decoder_.eraseByte = 0x08;
     if (m.wakeRead < 0) {

@@ -37,9 +37,7 @@ constexpr int kJoinGap = 6;
 void MoveTo(TerminalScreen& s, std::string& out, int col, int row) {
   if (s.cursorRow == row && s.cursorCol == col) return;
   char buf[40];
-  if (s.cursorRow == row && s.cursorCol >= 0 && col > s.cursorCol && col - s.cursorCol <= 3) {
-    std::snprintf(buf, sizeof buf, "\x1B[%dC", col - s.cursorCol);
-  } else if (col == 0) {
+  if (col == 0) {
     std::snprintf(buf, sizeof buf, "\x1B[%dH", row + 1);
   } else {
     std::snprintf(buf, sizeof buf, "\x1B[%d;%dH", row + 1, col + 1);

@@ -166,6 +166,25 @@ tm send-keys -t run -l "x"
 wait_until "pane | grep -q '^x'" 30 || fail "no keys after fg"
 tm kill-session -t run
 
+# ---- A request to end closes the program; a crash ends it: both give the terminal back.
+for sig in TERM SEGV; do
+  rm -f "$work/pid" "$work/exit" "$work/stty-before" "$work/stty-after"
+  tm new-session -d -s run -x 80 -y 25 \
+    "stty -g > '$work/stty-before'; sh -c 'echo \$\$ > \"$work/pid\"; SDL_AUDIODRIVER=dummy \
+     exec \"$exe\" --frontend=terminal'; echo \$? > '$work/exit'; stty -g > '$work/stty-after'; \
+     sleep 600"
+  wait_until "matches 1" 60 || fail "first screen before SIG$sig"
+  kill -"$sig" "$(cat "$work/pid")"
+  wait_until "[ -s '$work/stty-after' ]" 60 || fail "the program did not end on SIG$sig"
+  case $sig in
+    TERM) [ "$(cat "$work/exit")" = 0 ] || fail "SIGTERM: exit code $(cat "$work/exit")" ;;
+    SEGV) [ "$(cat "$work/exit")" != 0 ] || fail "SIGSEGV: the program ended normally" ;;
+  esac
+  cmp -s "$work/stty-before" "$work/stty-after" || fail "modes not restored after SIG$sig"
+  [ "$(tm display -p -t run '#{alternate_on}#{cursor_flag}')" = 01 ] || fail "screen not restored after SIG$sig"
+  tm kill-session -t run
+done
+
 # ---- A small terminal waits with a message until it grows; without sound, a message once.
 tm new-session -d -s run -x 60 -y 20 \
   "SDL_AUDIODRIVER=none-such '$exe' --frontend=terminal --seed=7; sleep 600"
