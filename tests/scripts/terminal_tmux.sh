@@ -136,13 +136,16 @@ grep -q 'HEXAFALA - Projeto ARAUTO' "$saved" || fail "the terminal run saved not
 grep -q 'Mudança é difícil?' <(iconv -f CP1252 -t UTF-8 "$saved") || fail "the question in the saved file"
 cmp -s "$work/stty-before" "$work/stty-after" || fail "terminal modes not restored"
 [ "$(tm display -p -t run '#{alternate_on}#{cursor_flag}')" = 01 ] || fail "screen or cursor not restored"
-grep -q '[[:alpha:]]' "$work/reader-screen" || fail "reader screen"
+# The reader showed the diagnostic hexagram's text.
+hexagram=$(grep -ho 'Hexagrama diagnóstico: [0-9]* - [^/]*' "$work/ref"/* | head -1 | sed 's/.* - //; s/ *$//')
+[ -n "$hexagram" ] || fail "no diagnostic hexagram in the headless run"
+grep -qF "$hexagram" "$work/reader-screen" || { cat "$work/reader-screen"; fail "the reader did not show $hexagram"; }
 
-# Measured: bytes written for each key typed in the question, and the time from reading a key to
-# the screen being written.
+# Measured: bytes written for each key typed in the question, and the time from a key reaching
+# the program (held keys are handed over once the echo of the one before has been heard) to the
+# screen being written.
 awk '
-  $2 == "key" { k++ } 
-  $2 == "in" && k >= 0 && k < 17 { t = $1 }
+  $2 == "key" { k++; t = $1 }
   $2 == "out" && t && k >= 1 && k <= 17 && !seen[k]++ { n++; bytes += $3; if ($3 > most) most = $3;
                                                        us += $1 - t; t = 0 }
   END { if (n) printf "question keys: %d, bytes written per key: %.1f average, %d at most; key to screen %.2f ms average\n", n, bytes / n, most, us / n / 1000 }' "$trace"
