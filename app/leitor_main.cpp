@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
   plat::Options options;
   std::string error;
   if (!plat::ParseOptions(args, options, error) || args.size() != 1) {
-    std::fprintf(stderr, "usage: hexafala-leitor [--frontend=window|terminal|headless] FILE\n%s%s",
+    std::fprintf(stderr,
+                 "usage: hexafala-leitor [--frontend=window|terminal|headless] FILE\n%s%s",
                  error.c_str(), error.empty() ? "" : "\n");
     return 2;
   }

@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
   }
   if (!args.empty()) {
     std::fprintf(stderr,
-                 "hexafala: unknown argument '%s'\nusage: hexafala [--frontend=window|terminal|headless] "
-                 "[--script=FILE] [--transcript=FILE] [--seed=N]\n",
+                 "hexafala: unknown argument '%s'\nusage: hexafala "
+                 "[--frontend=window|terminal|headless] [--script=FILE] [--transcript=FILE] "
+                 "[--seed=N]\n",
                  args[0].c_str());
     return 2;
   }

@@ -236,7 +236,8 @@ TEST(TerminalScreen, TheTerminalShowsWhatWasDrawnAfterEachUpdate) {
       int row = static_cast<int>(rng() % 25), col = static_cast<int>(rng() % 80);
       int n = 1 + static_cast<int>(rng() % 30);
       std::vector<uint8_t> text(static_cast<size_t>(n));
-      for (uint8_t& ch : text) ch = static_cast<uint8_t>(rng() % 2 ? 'a' + rng() % 26 : 0xC0 + rng() % 64);
+      for (uint8_t& ch : text)
+        ch = static_cast<uint8_t>(rng() % 2 ? 'a' + rng() % 26 : 0xC0 + rng() % 64);
       s.caretShown = rng() % 2;
       s.caretCol = static_cast<int>(rng() % 80);
       s.caretRow = static_cast<int>(rng() % 25);
@@ -245,7 +246,8 @@ TEST(TerminalScreen, TheTerminalShowsWhatWasDrawnAfterEachUpdate) {
     }
     t.Feed(plat::TerminalUpdate(s));
     ExpectShows(t, s, "round " + std::to_string(round));
-    int wantCol = s.caretShown ? s.caretCol : s.restCol, wantRow = s.caretShown ? s.caretRow : s.restRow;
+    int wantCol = s.caretShown ? s.caretCol : s.restCol;
+    int wantRow = s.caretShown ? s.caretRow : s.restRow;
     ASSERT_EQ(t.row, wantRow) << round;
     ASSERT_EQ(t.col, wantCol) << round;
     ASSERT_FALSE(plat::TerminalDirty(s)) << round;
