@@ -1,5 +1,5 @@
 // hexafala-leitor: the talking text reader that Hexafala opens for the full commentary.
-//   hexafala-leitor [--frontend=window|headless] [--script=FILE] [--transcript=FILE] FILE
+//   hexafala-leitor [--frontend=window|terminal|headless] [--script=FILE] [--transcript=FILE] FILE
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,7 +22,7 @@
 namespace {
 
 const char* const kUsage =
-    "Uso: hexafala-leitor [--frontend=window|headless] [--script=ARQUIVO] "
+    "Uso: hexafala-leitor [--frontend=window|terminal|headless] [--script=ARQUIVO] "
     "[--transcript=ARQUIVO] ARQUIVO\n"
     "\n"
     "O leitor de textos falado do Hexafala: mostra o ARQUIVO e o l\xEA em voz alta desde o "
@@ -30,6 +30,7 @@ const char* const kUsage =
     "\n"
     "  --frontend=window     a janela do console, na \xE1rea de trabalho (o normal quando h\xE1 "
     "tela)\n"
+    "  --frontend=terminal   o console no terminal de texto (o normal sem \xE1rea de trabalho)\n"
     "  --frontend=headless   sem janela e sem som, num rel\xF3gio virtual: as teclas v\xEAm do "
     "roteiro\n"
     "  --script=ARQUIVO      o roteiro de teclas do front end headless (obrigat\xF3rio com "
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
   if (args.size() != 1) {
     plat::ReportError((args.empty() ? std::string("falta o arquivo a ler")
                                     : "um arquivo s\xF3, n\xE3o " + std::to_string(args.size())) +
-                      "\nUso: hexafala-leitor [--frontend=window|headless] ARQUIVO "
+                      "\nUso: hexafala-leitor [--frontend=window|terminal|headless] ARQUIVO "
                       "(--help para ver as op\xE7\xF5""es)");
     return 2;
   }

@@ -19,7 +19,7 @@
 namespace {
 
 const char* const kUsage =
-    "Uso: hexafala [--frontend=window|headless] [--script=ARQUIVO] [--transcript=ARQUIVO] "
+    "Uso: hexafala [--frontend=window|terminal|headless] [--script=ARQUIVO] [--transcript=ARQUIVO] "
     "[--seed=N]\n"
     "\n"
     "Hexafala, o I Ching falado: uma consulta com perguntas, moedas e textos lidos em voz "
@@ -27,6 +27,7 @@ const char* const kUsage =
     "\n"
     "  --frontend=window     a janela do console, na \xE1rea de trabalho (o normal quando h\xE1 "
     "tela)\n"
+    "  --frontend=terminal   o console no terminal de texto (o normal sem \xE1rea de trabalho)\n"
     "  --frontend=headless   sem janela e sem som, num rel\xF3gio virtual: as teclas v\xEAm do "
     "roteiro\n"
     "  --script=ARQUIVO      o roteiro de teclas do front end headless (obrigat\xF3rio com "

@@ -1,10 +1,15 @@
 // Whole-process start-up time: from starting the program until the first sample of its opening
 // prompt reaches the audio device, over repeated runs. Headless by default; with --window the
-// real window is used (needs a display and an audio device, e.g. Xvfb and SDL's dummy driver).
+// real window is used (needs a display and an audio device, e.g. Xvfb and SDL's dummy driver);
+// with --terminal the terminal front end, in an 80 x 25 pseudo-terminal made here.
 // Start Xvfb with -noreset: by default it rebuilds itself each time its last client leaves,
 // which a desktop never does, and every run would then wait for that.
-//   bench_startup [--window] [--runs=N]
+//   bench_startup [--window|--terminal] [--runs=N]
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,20 +26,41 @@
 namespace {
 
 // Milliseconds until the program reports its first sound; negative when it never does.
-double OneRun(const std::string& exe, bool window, const std::string& script) {
+double OneRun(const std::string& exe, bool window, bool terminal, const std::string& script) {
   int pipefd[2];
   if (pipe(pipefd) != 0) return -1;
+  int master = -1;
+  std::string slave;
+  if (terminal) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+    slave = ptsname(master);
+  }
   auto t0 = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     dup2(pipefd[1], 2);
     close(pipefd[0]);
-    int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, 1);
+    if (terminal) {
+      setsid();
+      int tty = open(slave.c_str(), O_RDWR);
+      winsize ws{};
+      ws.ws_col = 80;
+      ws.ws_row = 25;
+      ioctl(tty, TIOCSWINSZ, &ws);
+      dup2(tty, 0);
+      dup2(tty, 1);
+      close(master);
+    } else {
+      int devnull = open("/dev/null", O_RDWR);
+      dup2(devnull, 1);
+    }
     setenv("HEXAFALA_MARK_FIRST_SOUND", "1", 1);
-    std::string fe = window ? "--frontend=window" : "--frontend=headless";
+    std::string fe = terminal ? "--frontend=terminal"
+                     : window ? "--frontend=window"
+                              : "--frontend=headless";
     std::string sc = "--script=" + script;
-    if (window) {
+    if (window || terminal) {
       execl(exe.c_str(), exe.c_str(), fe.c_str(), (char*)nullptr);
     } else {
       execl(exe.c_str(), exe.c_str(), fe.c_str(), sc.c_str(), (char*)nullptr);
@@ -46,6 +72,14 @@ double OneRun(const std::string& exe, bool window, const std::string& script) {
   char buf[256];
   double ms = -1;
   while (true) {
+    // The terminal's output is read and dropped, so that the program never waits to write it.
+    pollfd p[2] = {{pipefd[0], POLLIN, 0}, {master, POLLIN, 0}};
+    if (poll(p, master >= 0 ? 2 : 1, -1) < 0) break;
+    if (master >= 0 && (p[1].revents & POLLIN)) {
+      char screen[4096];
+      if (read(master, screen, sizeof screen) <= 0) break;
+    }
+    if (!(p[0].revents & (POLLIN | POLLHUP))) continue;
     ssize_t n = read(pipefd[0], buf, sizeof buf);
     if (n <= 0) break;
     seen.append(buf, n);
@@ -57,6 +91,10 @@ double OneRun(const std::string& exe, bool window, const std::string& script) {
   kill(pid, SIGTERM);
   close(pipefd[0]);
   int status;
+  if (master >= 0) {
+    // Ends the program as a closed terminal would, draining what it writes meanwhile.
+    close(master);
+  }
   waitpid(pid, &status, 0);
   return ms;
 }
@@ -64,10 +102,11 @@ double OneRun(const std::string& exe, bool window, const std::string& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool window = false;
+  bool window = false, terminal = false;
   int runs = 30;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--window")) window = true;
+    else if (!std::strcmp(argv[i], "--terminal")) terminal = true;
     else if (!std::strncmp(argv[i], "--runs=", 7)) runs = std::atoi(argv[i] + 7);
   }
   std::string exe = ExecutableFolder() + "/hexafala";
@@ -79,7 +118,7 @@ int main(int argc, char** argv) {
   }
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
-    double ms = OneRun(exe, window, script);
+    double ms = OneRun(exe, window, terminal, script);
     if (ms < 0) {
       std::fprintf(stderr, "run %d: no sound was reported\n", i);
       return 1;
@@ -89,6 +128,7 @@ int main(int argc, char** argv) {
   std::sort(times.begin(), times.end());
   auto at = [&](double q) { return times[std::min(times.size() - 1, size_t(q * times.size()))]; };
   std::printf("start-up to first sample (%s, %d runs): p50 %.1f ms, p95 %.1f ms, max %.1f ms\n",
-              window ? "window" : "headless", runs, at(0.5), at(0.95), times.back());
+              terminal ? "terminal" : window ? "window" : "headless", runs, at(0.5), at(0.95),
+              times.back());
   return 0;
 }

@@ -105,6 +105,9 @@ SoundDevice* CurrentSound();
 std::unique_ptr<Frontend> MakeHeadlessFrontend(const Options& options, std::string& error);
 // Null with a message in error when no display or window can be had.
 std::unique_ptr<Frontend> MakeSdlFrontend(const Options& options, std::string& error);
+// The console in the text terminal of standard input and output (terminal_frontend.cpp).
+std::unique_ptr<Frontend> MakeTerminalFrontend(const Options& options, std::string& error);
+bool StandardStreamsAreTerminal();
 
 // What to do when no window can be made (Windows-1252 text, naming the program).
 std::string NoDisplayAdvice();

@@ -318,8 +318,8 @@ bool ParseOptions(std::vector<std::string>& args, Options& options, std::string&
     };
     std::string v;
     if (value("--frontend=", v)) {
-      if (v != "window" && v != "headless") {
-        error = "front end desconhecido '" + Utf8ToCp1252(v) + "' (use window ou headless)";
+      if (v != "window" && v != "headless" && v != "terminal") {
+        error = "front end desconhecido '" + Utf8ToCp1252(v) + "' (use window, terminal ou headless)";
         return false;
       }
       options.frontend = v;
@@ -355,6 +355,7 @@ std::string ChosenFrontend(const Options& given) {
     const char* w = std::getenv("WAYLAND_DISPLAY");
     fe = ((d && *d) || (w && *w)) ? "window" : "";
     if (fe.empty() && !given.script.empty()) fe = "headless";
+    if (fe.empty() && StandardStreamsAreTerminal()) fe = "terminal";
   }
   return fe;
 }
@@ -373,7 +374,7 @@ void PrintText(const std::string& text) {
 }
 
 std::string NoDisplayAdvice() {
-  return "Rode o programa numa \xE1rea de trabalho, ou use o front end sem janela: " +
+  return "Rode o programa numa \xE1rea de trabalho ou num terminal, ou use o front end sem janela: " +
          ProgramName() + " --frontend=headless --script=TECLAS --transcript=SAIDA";
 }
 
@@ -383,7 +384,7 @@ bool Init(const Options& given, std::string& error) {
   c.options = given;
   std::string fe = ChosenFrontend(given);
   if (fe.empty()) {
-    error = "n\xE3o h\xE1 tela para a janela do console. " + NoDisplayAdvice();
+    error = "n\xE3o h\xE1 tela nem terminal para o console. " + NoDisplayAdvice();
     return false;
   }
   c.options.frontend = fe;
@@ -393,8 +394,11 @@ bool Init(const Options& given, std::string& error) {
   } else if (fe == "window") {
     c.frontend = MakeSdlFrontend(c.options, error);
     c.headless = false;
+  } else if (fe == "terminal") {
+    c.frontend = MakeTerminalFrontend(c.options, error);
+    c.headless = false;
   } else {
-    error = "front end desconhecido '" + Utf8ToCp1252(fe) + "' (use window ou headless)";
+    error = "front end desconhecido '" + Utf8ToCp1252(fe) + "' (use window, terminal ou headless)";
     return false;
   }
   return c.frontend != nullptr;

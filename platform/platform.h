@@ -5,8 +5,9 @@
 // files, a registry, a clock and Windows-style paths. All text crossing this interface is
 // single-byte Windows-1252; conversion to UTF-8 happens inside the layer.
 //
-// Two front ends implement the window and the audio device: a real one (an SDL2 window and SDL2
-// audio) and a headless one with a virtual clock for tests and scripted runs (see headless.h).
+// Three front ends implement the window and the audio device: a real one (an SDL2 window and SDL2
+// audio), one in a text terminal (escape sequences and SDL2 audio) and a headless one with a
+// virtual clock for tests and scripted runs (see headless.h).
 // Files, profile reads, the registry and paths are shared Linux code.
 #pragma once
 
@@ -273,7 +274,8 @@ std::string Utf8ToCp1252(const std::string& s);  // characters with no Windows-1
 // Start-up and the end of the program
 
 struct Options {
-  std::string frontend;    // "window" or "headless"; empty: environment, then window if a display
+  std::string frontend;    // "window", "terminal" or "headless"; empty: environment, then window
+                           // if a display, terminal if standard input and output are one
   std::string script;      // headless key script
   std::string transcript;  // headless transcript
   bool hasSeed = false;

@@ -208,6 +208,11 @@ void SdlSound::StopLoop() {
   CloseEffectsDevice();
 }
 
+bool SdlSound::Idle() {
+  std::lock_guard<std::mutex> lock(wave_.mutex);
+  return wave_.queue.empty();
+}
+
 sdl::WaveTiming SdlSound::Timing() {
   std::lock_guard<std::mutex> lock(wave_.mutex);
   sdl::WaveTiming t;

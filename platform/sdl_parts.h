@@ -181,6 +181,8 @@ class SdlSound : public SoundDevice {
   void MessageBeep(unsigned type) override;
 
   sdl::WaveTiming Timing();
+  // No block is queued on the waveform device.
+  bool Idle();
 
  private:
   SDL_AudioSpec SpecFor(const WaveFormat& format, SDL_AudioCallback callback);
