@@ -5,6 +5,7 @@
 
 #include "engines/server.h"
 #include "engines/servers.h"
+#include "engines/tts_driver.h"
 
 namespace {
 
@@ -21,7 +22,9 @@ TEST(ServerTable, EveryKindHasACompleteServer) {
 }
 
 TEST(ServerTable, AFailedOpenKeepsTheKindAndLeavesNothingOpen) {
+  eng::InitTtsDriver();
   eng::InitServerSelection();
+  eng::TtsDriver().files.database = "nenhuma";  // no such voice: the text-to-speech open fails
   EXPECT_FALSE(eng::OpenSpeechServer(2, -3, 50, 3));
   const eng::ServerSelection& s = eng::ServerState();
   EXPECT_EQ(s.open, nullptr);

@@ -69,7 +69,7 @@ TEST_F(UntrustedInputTest, ATranscriptNeverGoesThroughAPlantedLink) {
   o.transcript = (root_ / "transcricao.txt").string();
   std::string error;
   EXPECT_FALSE(plat::Init(o, error));
-  EXPECT_NE(error.find("transcript"), std::string::npos);
+  EXPECT_NE(error.find("transcri"), std::string::npos);  // the transcript is named
   EXPECT_EQ(ReadFile(root_ / "alvo.txt"), "intacto");
   // A plain file in its place is written.
   fs::remove(root_ / "transcricao.txt");

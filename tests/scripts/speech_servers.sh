@@ -86,7 +86,9 @@ if [ -x "$fala" ]; then
   configure 2 5
   rm -f "$said"
   "$fala" --server --wav="$work/f.wav" "Olá, servidor." || fail "arauto-fala --server"
-  grep -q '^voz-dois|Olá, servidor.$' "$said" || fail "arauto-fala --server text: $(cat "$said")"
+  # Read the way the program reads texts: the pieces between the marks, the marks not said.
+  [ "$(cat "$said")" = $'voz-dois|Olá\nvoz-dois| servidor' ] ||
+    fail "arauto-fala --server text: $(cat "$said")"
   "$fala" --server=4 --wav="$work/e.wav" "Olá, servidor." || fail "arauto-fala --server=4"
   [ "$(stat -c %s "$work/e.wav")" -gt 10000 ] || fail "no espeak-ng audio in the WAVE file"
   set +e; "$fala" --server=3 casa 2>/dev/null; rc=$?; set -e
