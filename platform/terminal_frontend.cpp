@@ -674,12 +674,6 @@ class TerminalFrontend : public Frontend, public WindowDevice {
     lastUpdateUs_ = NowUs();
     if (!created_ || Module().childRunning || !Module().taken) return;
     if (TooSmall() && !WaitForRoom()) return;
-    if (!soundChecked_) {
-      // Said once, before the first screen: without a sound device nothing is heard.
-      soundChecked_ = true;
-      if (sound_.WaveDeviceCount() == 0)
-        MessageBox("N\xE3o h\xE1 sa\xED""da de som: o programa vai funcionar sem voz.", "Sem som");
-    }
     if (!TerminalDirty(screen_)) return;
     std::string bytes = TerminalUpdate(screen_);
     Write(bytes);
@@ -762,7 +756,6 @@ class TerminalFrontend : public Frontend, public WindowDevice {
   uint64_t startUs_ = 0, lastUpdateUs_ = 0, escDeadlineUs_ = 0;
   int cols_ = 80, rows_ = 25;
   bool created_ = false, invalid_ = false, inputClosed_ = false, closePosted_ = false;
-  bool soundChecked_ = false;
   pid_t child_ = 0;
   std::deque<std::vector<Message>> held_;  // keys typed and not yet handed over (seeded runs)
   int idlePolls_ = 0;
