@@ -115,6 +115,9 @@ int SdlSound::WaveOpen(int device, const WaveFormat& format) {
     wave_.headPos = 0;
     wave_.callbacks = 0;
     wave_.soundEndUs = 0;
+    wave_.soundStartUs = 0;
+    wave_.lastCallbackUs = 0;
+    wave_.startPending = true;
   }
   wave_.id = id;
   SDL_PauseAudioDevice(id, 0);
@@ -161,6 +164,7 @@ int SdlSound::WaveReset() {
     }
     wave_.queue.clear();
     wave_.headPos = 0;
+    wave_.startPending = true;
   }
   for (WaveHeader* h : returned) PostDone(h);
   return MMSYSERR_NOERROR;
@@ -206,6 +210,8 @@ sdl::WaveTiming SdlSound::Timing() {
   t.callbacks = wave_.callbacks;
   t.periodFrames = wave_.periodFrames;
   t.periodUs = wave_.periodUs;
+  t.soundStartUs = wave_.soundStartUs;
+  t.underruns = wave_.underruns;
   return t;
 }
 // What a device is asked for to play this format, fed by this callback.
@@ -215,7 +221,8 @@ SDL_AudioSpec SdlSound::SpecFor(const WaveFormat& format, SDL_AudioCallback call
   want.freq = static_cast<int>(format.rate);
   want.format = format.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
   want.channels = static_cast<Uint8>(format.channels);
-  want.samples = PeriodFrames(format.rate);
+  uint16_t preferred = PreferredPeriodFrames();
+  want.samples = preferred ? preferred : PeriodFrames(format.rate);
   want.callback = callback;
   want.userdata = this;
   return want;
@@ -265,10 +272,22 @@ void SdlSound::FillWaveLocked(uint8_t* out, size_t len, uint64_t now, WaveHeader
   }
   std::memset(out + filled, wave_.silence, len - filled);
   ++wave_.callbacks;
+  // An underrun: in the middle of a sound (this period and the one before both carry it), the
+  // callback came more than two periods after the one before, so a device holding one period
+  // ahead has run dry in between.
+  bool wasSounding = wave_.lastCallbackUs != 0 && wave_.soundEndUs > wave_.lastCallbackUs;
+  if (sound && wasSounding && now - wave_.lastCallbackUs > 2 * uint64_t{wave_.periodUs}) {
+    ++wave_.underruns;
+  }
+  wave_.lastCallbackUs = now;
   // The samples just handed over sound for one period from now.
   if (sound) {
+    if (wave_.startPending) wave_.soundStartUs = now;
+    wave_.startPending = false;
     wave_.soundEndUs = now + wave_.periodUs;
     MarkFirstSound();
+  } else {
+    wave_.startPending = true;
   }
 }
 
