@@ -211,14 +211,17 @@ void EchoInQuestionField(int keys, std::mt19937& rng, Stats& out) {
     for (int i = 0; i < keys; ++i) {
       std::atomic<uint64_t> keyUs{0};
       PostKeyLater(gap(rng), static_cast<uint8_t>(letter(rng)), keyUs);
-      // The echo starts within a few periods; give up on this key after 300 ms.
-      for (int w = 0; w < 300; ++w) {
+      // The echo starts within a few periods; give up on this key after a second.
+      for (;;) {
         plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
         if (t.soundStartUs >= keyUs) {
           out.Add(static_cast<double>(t.soundStartUs - keyUs) / 1000.0);
           break;
         }
-        if (w == 299) ++out.unmeasured;
+        if (plat::sdl::NowMicros() - keyUs > 1000000) {
+          ++out.unmeasured;
+          break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     }
