@@ -28,7 +28,9 @@ bool FormatPlayable(const WaveFormat& f) {
 }
 
 // Frames per device period: the largest power of two that lasts at most about 12 ms, so that a
-// reset is heard within one short period.
+// reset is heard within one short period. Half that (64 frames at 11025 Hz) halves the time to
+// silence, but on a busy machine the callback then comes too late about ten times as often
+// (bench_key_to_silence --period=64 counts it), and every such period is a crackle.
 uint16_t PeriodFrames(uint32_t rate) {
   uint32_t limit = std::max<uint32_t>(64, rate * 12 / 1000);
   uint16_t frames = 64;
