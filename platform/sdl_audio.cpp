@@ -150,6 +150,9 @@ int SdlSound::WaveWrite(WaveHeader* h) {
   if (!(h->flags & kPrepared)) return WAVERR_UNPREPARED;
   if (h->flags & kInQueue) return WAVERR_STILLPLAYING;
   h->flags = (h->flags & ~kDone) | kInQueue;
+  // A block written to an empty queue starts a sound, even when the one before ended only in
+  // the period now sounding.
+  if (wave_.queue.empty()) wave_.startPending = true;
   wave_.queue.push_back(h);
   return MMSYSERR_NOERROR;
 }
