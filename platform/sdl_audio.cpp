@@ -278,8 +278,9 @@ void SdlSound::FillWaveLocked(uint8_t* out, size_t len, uint64_t now, WaveHeader
   std::memset(out + filled, wave_.silence, len - filled);
   ++wave_.callbacks;
   // An underrun: in the middle of a sound (this period and the one before both carry it), the
-  // callback came more than two periods after the one before, so a device holding one period
-  // ahead has run dry in between.
+  // callback came more than two periods after the one before. A device keeps one period
+  // sounding and one more ahead of it, so it has run dry in between (a late callback within
+  // that margin is not heard).
   bool wasSounding = wave_.lastCallbackUs != 0 && wave_.soundEndUs > wave_.lastCallbackUs;
   if (sound && wasSounding && now - wave_.lastCallbackUs > 2 * uint64_t{wave_.periodUs}) {
     ++wave_.underruns;
