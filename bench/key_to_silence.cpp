@@ -1,26 +1,33 @@
 // Key-to-silence: the time from a key reaching the message queue until the audio device has
 // stopped producing the sound the key cut (the device period in flight included), over many
-// cuts at random moments of a long sound played by the WAV engine.
+// cuts at random moments of sounds played by the WAV engine; and key-to-echo: from a typed
+// character reaching the queue in the question field until the first sample of its character
+// sound is handed to the device.
 //
-// Two cases for each front end:
-//   queued     a 3-second sound (11 blocks): every block is on the device and the engine
-//              waits for messages while it plays (as PlayWaveFile does at the end of a file);
-//   streaming  a 20-second sound: the engine is still handing over blocks, waiting for a free
-//              slot in steps of Delay(10), which does not look at the keyboard while it sleeps.
+// Two kinds of cut:
+//   queued     every block of the sound is on the device and the engine waits for messages
+//              while it plays (as PlayWaveFile does at the end of a file);
+//   streaming  the sound is longer than the 16 blocks the device holds: the engine is still
+//              handing over blocks, waiting for a free slot when the key comes.
+// Sounds: a tone (PlayWaveData), recorded prompts (PlayWaveFile) and the built-in voice
+// (SpeakText); speech servers that play through the WAV engine get a line each (Servers()).
 // Front ends:
-//   headless   virtual time: the key is a script line timed at the chosen moment; the sound
-//              stops at the device reset (plat::headless::LastResetUs);
+//   headless   virtual time (tone only): the key is a script line timed at the chosen moment;
+//              the sound stops at the device reset (plat::headless::LastResetUs);
 //   real       SDL's dummy audio driver (paced in real time, no sound card needed) and its dummy
 //              video driver: a second thread posts the key; the sound ends when the last period
-//              that carried sound has been played out.
+//              that carried sound has been played out. The audio callback also counts underruns
+//              (periods it came too late for), printed with the device period.
 //
-// usage: bench_key_to_silence [--cuts=N] [--headless-only|--real-only]
-// Prints, for each case, min / p50 / p95 / max in milliseconds. Target: p95 <= 20 ms on the
-// real front end.
+// usage: bench_key_to_silence [--cuts=N] [--period=FRAMES] [--headless-only|--real-only]
+// Prints, for each case, min / p50 / p95 / max in milliseconds. Targets on the real front end:
+// key-to-silence p95 at most one device period + 1 ms, key-to-echo p95 at most 30 ms.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -29,9 +36,13 @@
 #include "app/consultation.h"
 #include "console/console.h"
 #include "console/wave_engine.h"
+#include "editor/line_editor.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/sdl_frontend.h"
+#include "speech/prompts.h"
+#include "speech/speak_text.h"
+#include "speech/speech.h"
 
 namespace {
 
@@ -106,96 +117,269 @@ void Headless(int cuts, uint32_t seconds, uint32_t maxDelayMs, Stats& out) {
 
 // ---- Real: SDL's dummy drivers, real time.
 
-void PostKeyLater(uint32_t delayMs, uint64_t& keyUs) {
+// Posts a typed character after delayMs, as the front end does for a key, and notes when.
+void PostKeyLater(uint32_t delayMs, uint8_t code, std::atomic<uint64_t>& keyUs) {
   std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
   plat::Message m;
   m.message = plat::WM_CHAR;
-  m.wParam = 13;
+  m.wParam = code;
   m.hasKeyState = true;
   keyUs = plat::sdl::NowMicros();
   plat::PostMessage(m);
 }
 
-bool Real(int cuts, uint32_t seconds, uint32_t maxDelayMs, Stats& out, Stats& software) {
+// One cut on the real path: play() makes the sound and returns once the key stopped it (or the
+// sound ended). Adds the key-to-silence time to out and the key-to-reset time to software.
+void RealCut(uint32_t delayMs, const std::function<void()>& play, Stats& out, Stats& software) {
+  std::atomic<uint64_t> keyUs{0};
+  std::thread key(PostKeyLater, delayMs, uint8_t{13}, std::ref(keyUs));
+  play();
+  key.join();
+  while (wav::IsWavePlaying()) plat::WaitMessage();
+  // Let the device run two more periods, so that the period after the reset has been made.
+  plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
+  plat::Sleep(2 * t.periodUs / 1000 + 2);
+  t = plat::sdl::GetWaveTiming();
+  if (t.soundEndUs >= keyUs) {
+    out.Add(static_cast<double>(t.soundEndUs - keyUs) / 1000.0);
+    if (t.lastResetUs >= keyUs) software.Add(static_cast<double>(t.lastResetUs - keyUs) / 1000.0);
+  } else {
+    ++out.unmeasured;  // nothing was sounding when the key came
+  }
+  DrainKeys();
+}
+
+struct RealCase {
+  std::string name;
+  uint32_t maxDelayMs;
+  std::function<void()> play;
+  int cuts;
+  Stats silence, reset;
+};
+
+// A WAVE file of 8-bit mono samples at 11025 Hz.
+bool WriteWave(const std::string& path, const std::vector<uint8_t>& samples) {
+  std::vector<uint8_t> image(44 + samples.size());
+  wav::WriteWaveHeader(image.data(), static_cast<uint32_t>(samples.size()), kRate, 8, 1);
+  std::copy(samples.begin(), samples.end(), image.begin() + 44);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// The samples of a recorded prompt (8-bit mono 11025 Hz, as the prompts are made); empty when
+// it cannot be read.
+std::vector<uint8_t> PromptSamples(const std::string& name) {
+  std::string path = plat::MapPath(spc::PromptFile(name));
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return {};
+  std::vector<uint8_t> image;
+  uint8_t buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) image.insert(image.end(), buf, buf + n);
+  std::fclose(f);
+  wav::WaveImageInfo info;
+  if (!wav::ParseWaveImage(image.data(), image.size(), info) || info.format.bits != 8 ||
+      info.format.channels != 1 || info.format.rate != kRate)
+    return {};
+  return std::vector<uint8_t>(info.data, info.data + info.dataLength);
+}
+
+uint32_t Ms(size_t samples) { return static_cast<uint32_t>(samples * 1000 / kRate); }
+
+// Speech servers that play through the WAV engine get one line each here: a name, how to open
+// the server before the cuts and what to speak. None is measured yet.
+struct ServerCase {
+  std::string name;
+  std::function<bool()> open;
+  std::function<void(const std::string&)> speak;
+  std::function<void()> close;
+};
+std::vector<ServerCase> Servers() { return {}; }
+
+// Key-to-echo in the question field: from a typed character reaching the platform until the
+// first sample of its character sound is handed to the device. Keys come 150 to 450 ms apart,
+// so some cut the echo before them.
+void EchoInQuestionField(int keys, std::mt19937& rng, Stats& out) {
+  con::ClrScr();
+  con::GotoXY(1, 23);
+  std::atomic<bool> done{false};
+  std::thread typist([&] {
+    std::uniform_int_distribution<uint32_t> gap(150, 450);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    for (int i = 0; i < keys; ++i) {
+      std::atomic<uint64_t> keyUs{0};
+      PostKeyLater(gap(rng), static_cast<uint8_t>(letter(rng)), keyUs);
+      // The echo starts within a few periods; give up on this key after a second.
+      for (;;) {
+        plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
+        if (t.soundStartUs >= keyUs) {
+          out.Add(static_cast<double>(t.soundStartUs - keyUs) / 1000.0);
+          break;
+        }
+        if (plat::sdl::NowMicros() - keyUs > 1000000) {
+          ++out.unmeasured;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    std::atomic<uint64_t> enterUs{0};
+    PostKeyLater(100, 13, enterUs);
+    done = true;
+  });
+  std::string question;
+  ed::EditLine(question);
+  typist.join();
+  DrainKeys();
+}
+
+bool Real(int cuts, uint16_t period, std::vector<RealCase>& cases, Stats& echo,
+          double& periodMs) {
   plat::sdl::PreferDrivers("dummy", "dummy");
+  plat::sdl::PreferPeriodFrames(period);
   std::string error;
   if (!Start("window", error)) {
     std::printf("real front end: %s\n", error.c_str());
     return false;
   }
+  spc::StartSpeech(0, app::PromptFolderSetting());
+  // The device opens with the first sound and stays open.
+  std::vector<uint8_t> click(kRate / 10, 128);
+  if (int r = wav::PlayWaveData(click.data(), static_cast<uint32_t>(click.size()), kRate, 8, 1)) {
+    std::printf("real front end: the audio device did not open (code %d)\n", r);
+    plat::Shutdown();
+    return false;
+  }
+  while (wav::IsWavePlaying()) plat::WaitMessage();
+
+  static std::vector<uint8_t> shortTone = LongSound(3), longTone = LongSound(20);
+  auto data = [](const std::vector<uint8_t>& s) {
+    return [&s] { wav::PlayWaveData(s.data(), static_cast<uint32_t>(s.size()), kRate, 8, 1); };
+  };
+  cases.push_back({"real, tone queued (3 s)", 500, data(shortTone), cuts, {}, {}});
+  cases.push_back({"real, tone streaming (20 s)", 500, data(longTone), cuts / 2, {}, {}});
+
+  // Prompts: a long one played whole from its file (every block queued), and a file made of all
+  // the prompts one after another (about half a minute), which the engine is still streaming
+  // when the key comes.
+  static const char* kPrompts[] = {"ICFORMU", "ICMOEDA", "ICOPCAO", "ICFINAL", "ICJOGADA"};
+  std::vector<uint8_t> longest, all;
+  std::string longestName;
+  for (const char* p : kPrompts) {
+    std::vector<uint8_t> s = PromptSamples(p);
+    if (s.size() > longest.size()) {
+      longest = s;
+      longestName = p;
+    }
+    all.insert(all.end(), s.begin(), s.end());
+  }
+  while (!all.empty() && all.size() < 30 * kRate) all.insert(all.end(), all.begin(), all.end());
+  if (!longest.empty() && longest.size() <= wav::kSlotCount * wav::kBlockSize) {
+    std::string path = plat::MapPath(spc::PromptFile(longestName));
+    cases.push_back({"real, prompt queued (" + longestName + " " +
+                         std::to_string(Ms(longest.size())) + " ms)",
+                     Ms(longest.size()) * 4 / 5, [path] { wav::PlayWaveFile(path); }, cuts, {}, {}});
+  } else {
+    std::printf("real front end: no recorded prompt found to play\n");
+  }
+  std::string longFile = "/tmp/hexafala-bench-long-prompt.wav";
+  if (!all.empty() && WriteWave(longFile, all)) {
+    cases.push_back({"real, prompt streaming (" + std::to_string(Ms(all.size()) / 1000) + " s)",
+                     1500, [longFile] { wav::PlayWaveFile(longFile); }, cuts / 2, {}, {}});
+  }
+
+  // The built-in voice: one word (queued whole), and a long text, synthesized piece by piece
+  // while it is spoken.
+  const std::string word = "consulta";
+  const std::string text =
+      "O sol nasce a leste e se p\xF5" "e a oeste; as nuvens passam sobre as montanhas, e a "
+      "chuva cai sobre os campos. Quem observa o c\xE9u com paci\xEAncia aprende o tempo das "
+      "coisas, e quem escuta com aten\xE7\xE3o entende o que as palavras n\xE3o dizem.";
+  cases.push_back({"real, built-in voice queued (one word)", 300,
+                   [word] { spc::SpeakText(word); }, cuts, {}, {}});
+  cases.push_back({"real, built-in voice streaming (long text)", 4000,
+                   [text] { spc::SpeakText(text); }, cuts / 2, {}, {}});
+
+  for (const ServerCase& server : Servers()) {
+    if (!server.open()) {
+      std::printf("real front end: the server %s did not open\n", server.name.c_str());
+      continue;
+    }
+    cases.push_back({"real, " + server.name + " (long text)", 1500,
+                     [&server, text] { server.speak(text); }, cuts / 2, {}, {}});
+  }
+
   std::mt19937 rng(54321);
-  std::uniform_int_distribution<uint32_t> delay(20, maxDelayMs);
-  std::vector<uint8_t> sound = LongSound(seconds);
-  bool ok = true;
-  for (int i = 0; i < cuts && ok; ++i) {
-    uint64_t keyUs = 0;
-    std::thread key(PostKeyLater, delay(rng), std::ref(keyUs));
-    int r = wav::PlayWaveData(sound.data(), static_cast<uint32_t>(sound.size()), kRate, 8, 1);
-    while (wav::IsWavePlaying()) plat::WaitMessage();
-    key.join();
-    if (r != 0) {
-      std::printf("real front end: the audio device did not open (code %d)\n", r);
-      ok = false;
-      break;
-    }
-    // Let the device run two more periods, so that the period after the reset has been made.
-    plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
-    plat::Sleep(2 * t.periodUs / 1000 + 2);
-    t = plat::sdl::GetWaveTiming();
-    if (t.soundEndUs >= keyUs && t.lastResetUs >= keyUs) {
-      out.Add(static_cast<double>(t.soundEndUs - keyUs) / 1000.0);
-      software.Add(static_cast<double>(t.lastResetUs - keyUs) / 1000.0);
-    } else {
-      ++out.unmeasured;
-    }
-    DrainKeys();
+  for (RealCase& c : cases) {
+    std::uniform_int_distribution<uint32_t> delay(20, std::max<uint32_t>(21, c.maxDelayMs));
+    for (int i = 0; i < c.cuts; ++i) RealCut(delay(rng), c.play, c.silence, c.reset);
   }
-  if (ok) {
-    plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
-    std::printf("real front end: device period %u frames = %.2f ms\n", t.periodFrames,
-                t.periodUs / 1000.0);
-  }
+  for (const ServerCase& server : Servers()) server.close();
+  EchoInQuestionField(cuts, rng, echo);
+
+  plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
+  periodMs = t.periodUs / 1000.0;
+  std::printf("real front end: device period %u frames = %.2f ms; %llu periods, %llu underruns\n",
+              t.periodFrames, t.periodUs / 1000.0, static_cast<unsigned long long>(t.callbacks),
+              static_cast<unsigned long long>(t.underruns));
+  spc::EndSpeech();
   plat::Shutdown();
-  return ok;
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int cuts = 200;
+  uint16_t period = 0;
   bool headless = true, real = true;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--cuts=", 0) == 0) {
-      cuts = std::max(1, std::atoi(a.c_str() + 7));
+      cuts = std::max(2, std::atoi(a.c_str() + 7));
+    } else if (a.rfind("--period=", 0) == 0) {
+      period = static_cast<uint16_t>(std::clamp(std::atoi(a.c_str() + 9), 0, 4096));
     } else if (a == "--headless-only") {
       real = false;
     } else if (a == "--real-only") {
       headless = false;
     } else {
-      std::fprintf(stderr, "usage: %s [--cuts=N] [--headless-only|--real-only]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--cuts=N] [--period=FRAMES] [--headless-only|--real-only]\n",
+                   argv[0]);
       return 2;
     }
   }
-  std::printf("key-to-silence: key posted at a random moment of an 11025 Hz sound\n");
+  std::printf("key-to-silence: key posted at a random moment of a sound played by the WAV engine\n");
   try {
     if (headless) {
       Stats queued, streaming;
       Headless(cuts, 3, 1500, queued);
       Headless(cuts, 20, 1500, streaming);
-      queued.Print("headless, queued (3 s sound)");
-      streaming.Print("headless, streaming (20 s sound)");
+      queued.Print("headless, tone queued (3 s)");
+      streaming.Print("headless, tone streaming (20 s)");
     }
     if (real) {
-      Stats queued, queuedSw, streaming, streamingSw;
-      if (Real(cuts, 3, 500, queued, queuedSw)) Real(cuts / 2, 20, 500, streaming, streamingSw);
-      queued.Print("real, queued: to silence");
-      queuedSw.Print("real, queued: to the reset");
-      streaming.Print("real, streaming: to silence");
-      streamingSw.Print("real, streaming: to the reset");
-      if (!queued.ms.empty())
-        std::printf("target p95 <= 20 ms on the real front end (queued): %s\n",
-                    queued.At(0.95) <= 20 ? "met" : "NOT met");
+      std::vector<RealCase> cases;
+      Stats echo;
+      double periodMs = 0;
+      if (Real(cuts, period, cases, echo, periodMs)) {
+        double limit = 0;
+        for (const RealCase& c : cases) {
+          c.silence.Print((c.name + ": to silence").c_str());
+          c.reset.Print((c.name + ": to the reset").c_str());
+          if (!c.silence.ms.empty()) limit = std::max(limit, c.silence.At(0.95));
+        }
+        if (Servers().empty()) std::printf("speech servers: none to measure yet\n");
+        echo.Print("real, key-to-echo (question field)");
+        std::printf("worst key-to-silence p95 %.2f ms (target one period + 1 ms = %.2f ms): %s\n",
+                    limit, periodMs + 1, limit <= periodMs + 1 ? "met" : "NOT met");
+        double e95 = echo.ms.empty() ? 0.0 : echo.At(0.95);
+        std::printf("key-to-echo p95 %.2f ms (target 30 ms): %s\n", e95,
+                    !echo.ms.empty() && e95 <= 30 ? "met" : "NOT met");
+      }
     }
   } catch (const plat::ProgramExit& e) {
     std::printf("the program ended early (code %d)\n", e.code);

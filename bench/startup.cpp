@@ -1,7 +1,8 @@
 // Whole-process start-up time: from starting the program until the first sample of its opening
-// prompt reaches the audio device, over repeated runs. Headless by default; with --window the
-// real window is used (needs a display and an audio device, e.g. Xvfb and SDL's dummy driver);
-// with --terminal the terminal front end, in an 80 x 25 pseudo-terminal made here.
+// prompt reaches the audio device (marked by the audio callback), over repeated runs. Headless by
+// default; with --window the real window is used (needs a display and an audio device, e.g. Xvfb
+// and SDL's dummy driver); with --terminal the terminal front end, in an 80 x 25 pseudo-terminal
+// made here.
 // Start Xvfb with -noreset: by default it rebuilds itself each time its last client leaves,
 // which a desktop never does, and every run would then wait for that.
 //   bench_startup [--window|--terminal] [--runs=N]
@@ -130,5 +131,10 @@ int main(int argc, char** argv) {
   std::printf("start-up to first sample (%s, %d runs): p50 %.1f ms, p95 %.1f ms, max %.1f ms\n",
               terminal ? "terminal" : window ? "window" : "headless", runs, at(0.5), at(0.95),
               times.back());
+  // Targets: the window's first word within 100 ms, the headless run's within 30 ms (p95).
+  const double target = window ? 100 : 30;
+  if (!terminal) {
+    std::printf("target p95 <= %.0f ms: %s\n", target, at(0.95) <= target ? "met" : "NOT met");
+  }
   return 0;
 }

@@ -136,6 +136,18 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+// How long a wait for a free slot lasts before the block is given up.
+constexpr uint32_t kSlotWaitMs = 2000;
+
+// Sleeps until a message is waiting (a returned block, a key...), but not past limitMs after
+// start. False when that time has already passed.
+bool WaitForMessage(uint32_t start, uint32_t limitMs) {
+  uint32_t waited = plat::TickCount() - start;
+  if (waited >= limitMs) return false;
+  plat::WaitMessage(static_cast<int>(limitMs - waited));
+  return true;
+}
+
 bool DeviceNumberValid(int number) {
   return number == -1 || (number >= 0 && number < plat::WaveOutDeviceCount());
 }
@@ -279,13 +291,16 @@ int PlayWaveData(const uint8_t* data, uint32_t length, uint32_t rate, uint16_t b
 
   const uint32_t frame = static_cast<uint32_t>(bits / 8) * channels;
   while (length > 0) {
-    // Waits for a free slot; QueueWaveBlock gives up on its own after about two seconds more.
-    for (int round = 0; engine.inFlight >= kSlotCount && round < 200; ++round) {
-      if (con::SpeechCut() && engine.StopOnKey) {
+    // Waits for a free slot on the message queue, for about two seconds at most (QueueWaveBlock
+    // then gives up on its own after about two seconds more). A returned block and a key both
+    // arrive as messages, so either ends the wait at once.
+    const uint32_t waitStart = plat::TickCount();
+    while (engine.inFlight >= kSlotCount) {
+      if (con::SpeechCut() && engine.StopOnKey) {  // pumps: returned blocks are collected
         StopWave();
         return 0;
       }
-      con::Delay(10);
+      if (engine.inFlight < kSlotCount || !WaitForMessage(waitStart, kSlotWaitMs)) break;
     }
     if (engine.StopOnKey && con::SpeechCut()) {
       StopWave();
@@ -336,9 +351,10 @@ int OpenWaveDevice() {
 bool QueueWaveBlock(const uint8_t* data, uint32_t n) {
   if (n > kBlockSize) n = kBlockSize;
   if (data == nullptr) n = 0;
-  for (int round = 0; engine.inFlight >= kSlotCount && round < 40; ++round) {
+  const uint32_t waitStart = plat::TickCount();
+  while (engine.inFlight >= kSlotCount) {
     con::PumpMessages();
-    con::Delay(50);
+    if (engine.inFlight < kSlotCount || !WaitForMessage(waitStart, kSlotWaitMs)) break;
   }
   if (engine.inFlight >= kSlotCount) return false;
 

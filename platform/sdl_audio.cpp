@@ -28,7 +28,9 @@ bool FormatPlayable(const WaveFormat& f) {
 }
 
 // Frames per device period: the largest power of two that lasts at most about 12 ms, so that a
-// reset is heard within one short period.
+// reset is heard within one short period. Half that (64 frames at 11025 Hz) halves the time to
+// silence, but on a busy machine the callback then comes too late about ten times as often
+// (bench_key_to_silence --period=64 counts it), and every such period is a crackle.
 uint16_t PeriodFrames(uint32_t rate) {
   uint32_t limit = std::max<uint32_t>(64, rate * 12 / 1000);
   uint16_t frames = 64;
@@ -125,6 +127,9 @@ int SdlSound::WaveOpen(int device, const WaveFormat& format) {
     wave_.headPos = 0;
     wave_.callbacks = 0;
     wave_.soundEndUs = 0;
+    wave_.soundStartUs = 0;
+    wave_.lastCallbackUs = 0;
+    wave_.startPending = true;
   }
   wave_.id = id;
   SDL_PauseAudioDevice(id, 0);
@@ -155,6 +160,9 @@ int SdlSound::WaveWrite(WaveHeader* h) {
   if (!(h->flags & kPrepared)) return WAVERR_UNPREPARED;
   if (h->flags & kInQueue) return WAVERR_STILLPLAYING;
   h->flags = (h->flags & ~kDone) | kInQueue;
+  // A block written to an empty queue starts a sound, even when the one before ended only in
+  // the period now sounding.
+  if (wave_.queue.empty()) wave_.startPending = true;
   wave_.queue.push_back(h);
   return MMSYSERR_NOERROR;
 }
@@ -171,6 +179,7 @@ int SdlSound::WaveReset() {
     }
     wave_.queue.clear();
     wave_.headPos = 0;
+    wave_.startPending = true;
   }
   for (WaveHeader* h : returned) PostDone(h);
   return MMSYSERR_NOERROR;
@@ -221,6 +230,8 @@ sdl::WaveTiming SdlSound::Timing() {
   t.callbacks = wave_.callbacks;
   t.periodFrames = wave_.periodFrames;
   t.periodUs = wave_.periodUs;
+  t.soundStartUs = wave_.soundStartUs;
+  t.underruns = wave_.underruns;
   return t;
 }
 // What a device is asked for to play this format, fed by this callback.
@@ -230,7 +241,8 @@ SDL_AudioSpec SdlSound::SpecFor(const WaveFormat& format, SDL_AudioCallback call
   want.freq = static_cast<int>(format.rate);
   want.format = format.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
   want.channels = static_cast<Uint8>(format.channels);
-  want.samples = PeriodFrames(format.rate);
+  uint16_t preferred = PreferredPeriodFrames();
+  want.samples = preferred ? preferred : PeriodFrames(format.rate);
   want.callback = callback;
   want.userdata = this;
   return want;
@@ -280,10 +292,23 @@ void SdlSound::FillWaveLocked(uint8_t* out, size_t len, uint64_t now, WaveHeader
   }
   std::memset(out + filled, wave_.silence, len - filled);
   ++wave_.callbacks;
+  // An underrun: in the middle of a sound (this period and the one before both carry it), the
+  // callback came more than two periods after the one before. A device keeps one period
+  // sounding and one more ahead of it, so it has run dry in between (a late callback within
+  // that margin is not heard).
+  bool wasSounding = wave_.lastCallbackUs != 0 && wave_.soundEndUs > wave_.lastCallbackUs;
+  if (sound && wasSounding && now - wave_.lastCallbackUs > 2 * uint64_t{wave_.periodUs}) {
+    ++wave_.underruns;
+  }
+  wave_.lastCallbackUs = now;
   // The samples just handed over sound for one period from now.
   if (sound) {
+    if (wave_.startPending) wave_.soundStartUs = now;
+    wave_.startPending = false;
     wave_.soundEndUs = now + wave_.periodUs;
     MarkFirstSound();
+  } else {
+    wave_.startPending = true;
   }
 }
 

@@ -25,6 +25,7 @@ namespace {
 struct SdlModule {
   SdlFrontend* active = nullptr;
   char video[32] = {}, audio[32] = {};
+  uint16_t periodFrames = 0;  // the device period asked for; 0: the front end's own
   // Set when the process ends through exit() (the display connection broke, say) with the front
   // end still alive: the system reclaims the window then, and tearing it down could hang.
   std::atomic<bool> exiting{false};
@@ -37,6 +38,8 @@ SdlModule& Module() {
 }
 
 }  // namespace
+
+uint16_t PreferredPeriodFrames() { return Module().periodFrames; }
 
 class SdlFrontend : public Frontend {
  public:
@@ -300,6 +303,8 @@ void PreferDrivers(const std::string& video, const std::string& audio) {
   std::snprintf(Module().video, sizeof Module().video, "%s", video.c_str());
   std::snprintf(Module().audio, sizeof Module().audio, "%s", audio.c_str());
 }
+
+void PreferPeriodFrames(uint16_t frames) { Module().periodFrames = frames; }
 
 uint64_t NowMicros() { return MonotonicUs(); }
 

@@ -16,6 +16,10 @@ bool Active();
 // Benchmarks use it to run the real audio path where there is neither a display nor a sound card.
 void PreferDrivers(const std::string& video, const std::string& audio);
 
+// Asks for a device period of this many frames at the next opening of the waveform device (0:
+// the front end's own choice). Benchmarks use it to compare periods.
+void PreferPeriodFrames(uint16_t frames);
+
 // Real time in microseconds on the clock the audio thread stamps its periods with.
 uint64_t NowMicros();
 
@@ -26,6 +30,9 @@ struct WaveTiming {
   uint64_t callbacks = 0;       // periods produced since the device was opened
   uint32_t periodFrames = 0;    // frames per period
   uint32_t periodUs = 0;        // length of one period
+  uint64_t soundStartUs = 0;    // when the first period carrying sound after silence or a reset
+                                // was handed to the device (0: never)
+  uint64_t underruns = 0;       // periods the callback came too late for (see sdl_audio.cpp)
 };
 WaveTiming GetWaveTiming();
 

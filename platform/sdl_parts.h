@@ -140,6 +140,10 @@ struct WaveDevice {
   std::deque<WaveHeader*> queue;  // written and not yet used up, in order
   uint32_t headPos = 0;           // bytes of the first block already used
   uint64_t lastResetUs = 0, soundEndUs = 0, callbacks = 0;
+  // The first period that carried sound after silence or a reset, and the periods the callback
+  // came too late for (see FillWave).
+  uint64_t soundStartUs = 0, lastCallbackUs = 0, underruns = 0;
+  bool startPending = true;
 };
 
 // The looping sound (tones) and the message beep. They play on a device of their own, opened
@@ -230,6 +234,9 @@ class SdlInput {
   LoneCtrl lone_;  // a Ctrl pressed alone silences speech
   std::vector<SDL_Scancode> charOnly_;  // keys down whose press typed only an AltGr character
 };
+
+// The device period asked for by a measurement (PreferPeriodFrames); 0: the front end's own.
+uint16_t PreferredPeriodFrames();
 
 // The Windows virtual key of an SDL key (0: none).
 int VirtualKey(const SDL_Keysym& k);

@@ -436,6 +436,31 @@ TEST_F(WaveEngineTest, AKeyCutsALongPromptAndStaysWaiting) {
   EXPECT_EQ(con::ReadKey(), 'B');
 }
 
+TEST_F(WaveEngineTest, AKeyCutsASoundStillBeingStreamedAtOnce) {
+  // 20 s: 27 blocks, of which the device holds 16; the rest wait for free slots.
+  std::string path = Put("som/muito_longo.wav", MakeWav(Samples(11025 * 20)));
+  ASSERT_TRUE(hl::AddScriptLine("@1250 key shift+A"));
+  EXPECT_EQ(wav::PlayWaveFile(path), 0);
+  // The engine was waiting for a free slot (the second block returns at 1486 ms): the key ends
+  // that wait when it arrives, not at the next check of a sleeping loop.
+  EXPECT_NEAR(hl::LastResetUs(), 1250000u, 1000);
+  EXPECT_EQ(E().inFlight, 0);
+  EXPECT_EQ(hl::PlayedBlocks().size(), 17u);
+  EXPECT_EQ(con::ReadKey(), 'A');
+
+  // With StopOnKey off, a key that comes during the wait for a free slot neither stops the
+  // sound nor is taken: every block is played to the end.
+  hl::ClearRecords();
+  E().StopOnKey = false;
+  const uint32_t start = plat::TickCount();
+  ASSERT_TRUE(hl::AddScriptLine("@" + std::to_string(start + 1500) + " key shift+B"));
+  EXPECT_EQ(wav::PlayWaveFile(path), 0);
+  EXPECT_NEAR(plat::TickCount(), start + 20000u, 10);
+  ASSERT_EQ(hl::PlayedBlocks().size(), 27u);
+  for (const auto& b : hl::PlayedBlocks()) EXPECT_FALSE(b.reset);
+  EXPECT_EQ(con::ReadKey(), 'B');
+}
+
 // ---- Shortening.
 
 TEST_F(WaveEngineTest, ShortenBlockDropsEveryOtherPeriod) {
