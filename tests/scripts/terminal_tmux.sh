@@ -193,9 +193,9 @@ tm new-session -d -s run -x 60 -y 20 \
   "SDL_AUDIODRIVER=none-such '$exe' --frontend=terminal --seed=7; sleep 600"
 wait_until "pane | grep -q 'O terminal tem 60 x 20'" 60 || fail "no message for a small terminal"
 tm resize-window -t run -x 80 -y 25
-# The speech start-up says, once, that the audio device did not open (a message box, then the
-# console line), and the program goes on.
+# The speech start-up says, once, that the audio device did not open, and the program goes on to
+# its first screen.
 wait_until "pane | grep -q 'O som n'" 60 || fail "no message without sound"
 tm send-keys -t run Space
-wait_until "pane | grep -q 'sem a voz'" 60 || fail "the program did not go on after the message"
+wait_until "pane | grep -q 'HEXAFALA'" 60 || fail "the program did not go on after the message"
 echo "terminal front end: ok"
