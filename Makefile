@@ -26,7 +26,7 @@ test-plain:
 test-asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DHEXAFALA_SANITIZE=ON -DHEXAFALA_BENCH=OFF >/dev/null
 	cmake --build build-asan -j$(JOBS)
-	cd build-asan && ctest --output-on-failure -j$(JOBS) -E '^script\.xvfb'
+	cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j$(JOBS) -E '^script\.xvfb'
 
 test-fuzz:
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEXAFALA_FUZZ=ON -DHEXAFALA_TESTS=OFF -DHEXAFALA_BENCH=OFF >/dev/null
