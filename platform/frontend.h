@@ -108,6 +108,8 @@ std::unique_ptr<Frontend> MakeSdlFrontend(const Options& options, std::string& e
 // The console in the text terminal of standard input and output (terminal_frontend.cpp).
 std::unique_ptr<Frontend> MakeTerminalFrontend(const Options& options, std::string& error);
 bool StandardStreamsAreTerminal();
+// The system clock in local time, for the real front ends.
+LocalTime SystemLocalTime();
 
 // What to do when no window can be made (Windows-1252 text, naming the program).
 std::string NoDisplayAdvice();
