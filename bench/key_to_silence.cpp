@@ -37,6 +37,7 @@
 #include "console/console.h"
 #include "console/wave_engine.h"
 #include "editor/line_editor.h"
+#include "engines/server.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/sdl_frontend.h"
@@ -188,15 +189,35 @@ std::vector<uint8_t> PromptSamples(const std::string& name) {
 
 uint32_t Ms(size_t samples) { return static_cast<uint32_t>(samples * 1000 / kRate); }
 
-// Speech servers that play through the WAV engine get one line each here: a name, how to open
-// the server before the cuts and what to speak. None is measured yet.
+// Speech servers that play through the WAV engine get one line each: the text-to-speech front
+// end over mbrola (kind 3) and the espeak-ng voice (kind 4). Each is opened as the speech layer
+// opens it from the configuration, and spoken to as the program speaks a text: SpeakText hands
+// it over, and the speech layer's wait stops it when the key comes. (The system voices of kinds
+// 5 and 54 play through speech-dispatcher's own audio; bench_speech_servers measures them.)
 struct ServerCase {
   std::string name;
-  std::function<bool()> open;
-  std::function<void(const std::string&)> speak;
-  std::function<void()> close;
+  int kind;
 };
-std::vector<ServerCase> Servers() { return {}; }
+std::vector<ServerCase> Servers() {
+  return {{"text-to-speech over mbrola (kind 3)", 3}, {"espeak-ng voice (kind 4)", 4}};
+}
+
+bool OpenServer(int kind) {
+  if (!eng::OpenSpeechServer(0, 0, 0, kind)) return false;
+  spc::Speech().serverActive = true;
+  spc::Speech().serverKind = kind;
+  return true;
+}
+
+void CloseServer() {
+  eng::CloseSpeechServer();
+  spc::Speech().serverActive = false;
+}
+
+void SpeakThroughServer(const std::string& text) {
+  spc::SpeakText(text);
+  spc::WaitSpeech();
+}
 
 // Key-to-echo in the question field: from a typed character reaching the platform until the
 // first sample of its character sound is handed to the device. Keys come 150 to 450 ms apart,
@@ -302,21 +323,29 @@ bool Real(int cuts, uint16_t period, std::vector<RealCase>& cases, Stats& echo,
   cases.push_back({"real, built-in voice streaming (long text)", 4000,
                    [text] { spc::SpeakText(text); }, cuts / 2, {}, {}});
 
-  for (const ServerCase& server : Servers()) {
-    if (!server.open()) {
-      std::printf("real front end: the server %s did not open\n", server.name.c_str());
-      continue;
-    }
-    cases.push_back({"real, " + server.name + " (long text)", 1500,
-                     [&server, text] { server.speak(text); }, cuts / 2, {}, {}});
-  }
-
   std::mt19937 rng(54321);
-  for (RealCase& c : cases) {
+  auto run = [&rng](RealCase& c) {
     std::uniform_int_distribution<uint32_t> delay(20, std::max<uint32_t>(21, c.maxDelayMs));
     for (int i = 0; i < c.cuts; ++i) RealCut(delay(rng), c.play, c.silence, c.reset);
+  };
+  for (RealCase& c : cases) run(c);
+
+  // One server open at a time, each for its own cases.
+  for (const ServerCase& server : Servers()) {
+    if (!OpenServer(server.kind)) {
+      std::printf("real front end: the server %s did not open (not measured)\n",
+                  server.name.c_str());
+      continue;
+    }
+    DrainKeys();
+    cases.push_back({"real, " + server.name + " queued (one word)", 300,
+                     [word] { SpeakThroughServer(word); }, cuts, {}, {}});
+    run(cases.back());
+    cases.push_back({"real, " + server.name + " streaming (long text)", 4000,
+                     [text] { SpeakThroughServer(text); }, cuts / 2, {}, {}});
+    run(cases.back());
+    CloseServer();
   }
-  for (const ServerCase& server : Servers()) server.close();
   EchoInQuestionField(cuts, rng, echo);
 
   plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
@@ -372,7 +401,6 @@ int main(int argc, char** argv) {
           c.reset.Print((c.name + ": to the reset").c_str());
           if (!c.silence.ms.empty()) limit = std::max(limit, c.silence.At(0.95));
         }
-        if (Servers().empty()) std::printf("speech servers: none to measure yet\n");
         echo.Print("real, key-to-echo (question field)");
         std::printf("worst key-to-silence p95 %.2f ms (target one period + 1 ms = %.2f ms): %s\n",
                     limit, periodMs + 1, limit <= periodMs + 1 ? "met" : "NOT met");
