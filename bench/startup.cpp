@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr double kGiveUpMs = 10000;
+
 // Milliseconds until the program reports its first sound; negative when it never does.
 double OneRun(const std::string& exe, bool window, bool terminal, const std::string& script) {
   int pipefd[2];
@@ -74,8 +76,13 @@ double OneRun(const std::string& exe, bool window, bool terminal, const std::str
   double ms = -1;
   while (true) {
     // The terminal's output is read and dropped, so that the program never waits to write it.
+    // A program that has not sounded after 10 s never will (no sound device, or it waits for a
+    // key after saying so): the run fails instead of waiting for ever.
+    double waited =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    int left = static_cast<int>(kGiveUpMs - waited);
     pollfd p[2] = {{pipefd[0], POLLIN, 0}, {master, POLLIN, 0}};
-    if (poll(p, master >= 0 ? 2 : 1, -1) < 0) break;
+    if (left <= 0 || poll(p, master >= 0 ? 2 : 1, left) <= 0) break;
     if (master >= 0 && (p[1].revents & POLLIN)) {
       char screen[4096];
       if (read(master, screen, sizeof screen) <= 0) break;
@@ -121,7 +128,10 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     double ms = OneRun(exe, window, terminal, script);
     if (ms < 0) {
-      std::fprintf(stderr, "run %d: no sound was reported\n", i);
+      std::fprintf(stderr,
+                   "run %d: no sound was reported within %.0f s (without a sound card, set "
+                   "SDL_AUDIODRIVER=dummy)\n",
+                   i, kGiveUpMs / 1000);
       return 1;
     }
     times.push_back(ms);
