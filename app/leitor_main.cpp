@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/consultation.h"
+#include "app/program_start.h"
 #include "app/reader.h"
 #include "console/console.h"
 #include "console/wave_engine.h"
@@ -41,37 +42,18 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
   plat::Options options;
-  options.program = "hexafala-leitor";
-  std::string error;
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") {
-      plat::PrintText(kUsage);
-      return 0;
-    }
-  }
-  if (!plat::ParseOptions(args, options, error)) {
-    plat::ReportError(error + "\nUse --help para ver as op\xE7\xF5""es.");
-    return 2;
-  }
-  if (args.size() != 1) {
-    plat::ReportError((args.empty() ? std::string("falta o arquivo a ler")
-                                    : "um arquivo s\xF3, n\xE3o " + std::to_string(args.size())) +
-                      "\nUso: hexafala-leitor [--frontend=window|terminal|headless] ARQUIVO "
-                      "(--help para ver as op\xE7\xF5""es)");
-    return 2;
-  }
-  if (plat::ChosenFrontend(options) == "headless" && options.script.empty()) {
-    plat::ReportError(
-        "o front end headless precisa de um roteiro de teclas: --script=ARQUIVO (e, para ver o "
-        "que o programa mostra e toca, --transcript=ARQUIVO)");
-    return 2;
-  }
-  if (!plat::Init(options, error)) {
-    plat::ReportError(error);
-    return 1;
-  }
+  std::vector<std::string> args;
+  const app::ProgramStart start{"hexafala-leitor", kUsage, [](const std::vector<std::string>& rest,
+                                                             std::string& message) {
+    if (rest.size() == 1) return true;
+    message = (rest.empty() ? std::string("falta o arquivo a ler")
+                            : "um arquivo s\xF3, n\xE3o " + std::to_string(rest.size())) +
+              "\nUso: hexafala-leitor [--frontend=window|terminal|headless] ARQUIVO "
+              "(--help para ver as op\xE7\xF5""es)";
+    return false;
+  }};
+  if (int code = app::StartProgram(start, argc, argv, options, args); code >= 0) return code;
   int code = 0;
   try {
     app::InitModules();

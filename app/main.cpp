@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/consultation.h"
+#include "app/program_start.h"
 #include "app/reader.h"
 #include "console/console.h"
 #include "console/wave_engine.h"
@@ -42,35 +43,16 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
   plat::Options options;
-  options.program = "hexafala";
-  std::string error;
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") {
-      plat::PrintText(kUsage);
-      return 0;
-    }
-  }
-  if (!plat::ParseOptions(args, options, error)) {
-    plat::ReportError(error + "\nUse --help para ver as op\xE7\xF5""es.");
-    return 2;
-  }
-  if (!args.empty()) {
-    plat::ReportError("argumento desconhecido '" + plat::Utf8ToCp1252(args[0]) +
-                      "'\nUse --help para ver as op\xE7\xF5""es.");
-    return 2;
-  }
-  if (plat::ChosenFrontend(options) == "headless" && options.script.empty()) {
-    plat::ReportError(
-        "o front end headless precisa de um roteiro de teclas: --script=ARQUIVO (e, para ver o "
-        "que o programa mostra e toca, --transcript=ARQUIVO)");
-    return 2;
-  }
-  if (!plat::Init(options, error)) {
-    plat::ReportError(error);
-    return 1;
-  }
+  std::vector<std::string> rest;
+  const app::ProgramStart start{"hexafala", kUsage, [](const std::vector<std::string>& rest,
+                                                      std::string& message) {
+    if (rest.empty()) return true;
+    message = "argumento desconhecido '" + plat::Utf8ToCp1252(rest[0]) +
+              "'\nUse --help para ver as op\xE7\xF5""es.";
+    return false;
+  }};
+  if (int code = app::StartProgram(start, argc, argv, options, rest); code >= 0) return code;
   int code = 0;
   try {
     app::InitModules();
