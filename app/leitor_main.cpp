@@ -22,22 +22,15 @@
 
 namespace {
 
-const char* const kUsage =
+const std::string kUsage = app::UsageWithOptions(
     "Uso: hexafala-leitor [--frontend=window|terminal|headless] [--script=ARQUIVO] "
     "[--transcript=ARQUIVO] ARQUIVO\n"
     "\n"
     "O leitor de textos falado do Hexafala: mostra o ARQUIVO e o l\xEA em voz alta desde o "
     "in\xED""cio; qualquer tecla para a leitura, F1 d\xE1 a ajuda e Esc fecha.\n"
     "\n"
-    "  --frontend=window     a janela do console, na \xE1rea de trabalho (o normal quando h\xE1 "
-    "tela)\n"
-    "  --frontend=terminal   o console no terminal de texto (o normal sem \xE1rea de trabalho)\n"
-    "  --frontend=headless   sem janela e sem som, num rel\xF3gio virtual: as teclas v\xEAm do "
-    "roteiro\n"
-    "  --script=ARQUIVO      o roteiro de teclas do front end headless (obrigat\xF3rio com "
-    "ele)\n"
-    "  --transcript=ARQUIVO  onde o front end headless escreve o que mostra e toca\n"
-    "  --help                mostra este texto\n";
+    "%s"
+    "  --help                mostra este texto\n");
 
 }  // namespace
 

@@ -19,26 +19,19 @@
 
 namespace {
 
-const char* const kUsage =
+const std::string kUsage = app::UsageWithOptions(
     "Uso: hexafala [--frontend=window|terminal|headless] [--script=ARQUIVO] [--transcript=ARQUIVO] "
     "[--seed=N]\n"
     "\n"
     "Hexafala, o I Ching falado: uma consulta com perguntas, moedas e textos lidos em voz "
     "alta.\n"
     "\n"
-    "  --frontend=window     a janela do console, na \xE1rea de trabalho (o normal quando h\xE1 "
-    "tela)\n"
-    "  --frontend=terminal   o console no terminal de texto (o normal sem \xE1rea de trabalho)\n"
-    "  --frontend=headless   sem janela e sem som, num rel\xF3gio virtual: as teclas v\xEAm do "
-    "roteiro\n"
-    "  --script=ARQUIVO      o roteiro de teclas do front end headless (obrigat\xF3rio com "
-    "ele)\n"
-    "  --transcript=ARQUIVO  onde o front end headless escreve o que mostra e toca\n"
+    "%s"
     "  --seed=N              a semente do sorteio das moedas (a mesma semente, as mesmas "
     "moedas)\n"
     "  --help                mostra este texto\n"
     "\n"
-    "O front end tamb\xE9m pode ser escolhido na vari\xE1vel de ambiente HEXAFALA_FRONTEND.\n";
+    "O front end tamb\xE9m pode ser escolhido na vari\xE1vel de ambiente HEXAFALA_FRONTEND.\n");
 
 }  // namespace
 

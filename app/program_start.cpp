@@ -3,6 +3,27 @@
 
 namespace app {
 
+namespace {
+
+const char* const kFrontendOptions =
+    "  --frontend=window     a janela do console, na \xE1rea de trabalho (o normal quando h\xE1 "
+    "tela)\n"
+    "  --frontend=terminal   o console no terminal de texto (o normal sem \xE1rea de trabalho)\n"
+    "  --frontend=headless   sem janela e sem som, num rel\xF3gio virtual: as teclas v\xEAm do "
+    "roteiro\n"
+    "  --script=ARQUIVO      o roteiro de teclas do front end headless (obrigat\xF3rio com "
+    "ele)\n"
+    "  --transcript=ARQUIVO  onde o front end headless escreve o que mostra e toca\n";
+
+}  // namespace
+
+std::string UsageWithOptions(const std::string& usage) {
+  std::string text = usage;
+  size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, kFrontendOptions);
+  return text;
+}
+
 int StartProgram(const ProgramStart& start, int argc, char** argv, plat::Options& options,
                  std::vector<std::string>& rest) {
   rest.assign(argv + 1, argv + argc);

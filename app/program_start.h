@@ -11,11 +11,14 @@ namespace app {
 
 struct ProgramStart {
   std::string program;  // the name errors and the usage are given under
-  const char* usage;    // printed for --help
+  std::string usage;    // printed for --help
   // Checks what is left of the command line once the options are taken out; returns false with
   // the message to give when it is wrong.
   bool (*checkRest)(const std::vector<std::string>& rest, std::string& message);
 };
+
+// The usage text with the front-end options every program takes put in place of its "%s".
+std::string UsageWithOptions(const std::string& usage);
 
 // Takes the options out of argv and starts the front end. Returns -1 when the program goes on
 // (rest holds the arguments that are not options), otherwise the exit code to end with: 0 after

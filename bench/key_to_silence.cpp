@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "app/consultation.h"
+#include "bench/stats.h"
 #include "console/console.h"
 #include "console/wave_engine.h"
 #include "editor/line_editor.h"
@@ -55,28 +56,6 @@ std::vector<uint8_t> LongSound(uint32_t seconds) {
   for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<uint8_t>((i / 12) % 2 ? 96 : 160);
   return s;
 }
-
-struct Stats {
-  std::vector<double> ms;
-  int unmeasured = 0;  // cuts where the key came before the sound reached the device
-  void Add(double v) { ms.push_back(v); }
-  double At(double q) const {
-    std::vector<double> v = ms;
-    std::sort(v.begin(), v.end());
-    size_t i = static_cast<size_t>(q * (v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-  }
-  void Print(const char* name) const {
-    if (ms.empty()) {
-      std::printf("%-34s no cuts measured\n", name);
-      return;
-    }
-    std::printf("%-34s n=%3zu  min %6.2f  p50 %6.2f  p95 %6.2f  max %6.2f ms", name, ms.size(),
-                At(0), At(0.5), At(0.95), At(1));
-    if (unmeasured) std::printf("  (%d not measured)", unmeasured);
-    std::printf("\n");
-  }
-};
 
 bool Start(const std::string& frontend, std::string& error) {
   plat::Options options;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/stats.h"
 #include "console/console.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
@@ -28,25 +29,6 @@
 #include "tests/private_speechd.h"
 
 namespace {
-
-struct Stats {
-  std::vector<double> ms;
-  void Add(double v) { ms.push_back(v); }
-  double At(double q) const {
-    std::vector<double> v = ms;
-    std::sort(v.begin(), v.end());
-    size_t i = static_cast<size_t>(q * (v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-  }
-  void Print(const char* name) const {
-    if (ms.empty()) {
-      std::printf("%-44s nothing measured\n", name);
-      return;
-    }
-    std::printf("%-44s n=%3zu  min %7.2f  p50 %7.2f  p95 %7.2f  max %7.2f ms\n", name, ms.size(),
-                At(0), At(0.5), At(0.95), At(1));
-  }
-};
 
 const char* const kText =
     "Quando a sorte muda, o s\xE1\x62io espera com paci\xEAncia e observa o caminho que se abre.";
@@ -110,9 +92,9 @@ void Espeak(int runs) {
     DrainKeys();
   }
   eng::CloseSpeechServer();
-  toSamples.Print("espeak-ng: ServerSpeak to first samples");
-  toDevice.Print("espeak-ng: ServerSpeak to first block queued");
-  toSilence.Print("espeak-ng: key to silence");
+  toSamples.Print("espeak-ng: ServerSpeak to first samples", 44);
+  toDevice.Print("espeak-ng: ServerSpeak to first block queued", 44);
+  toSilence.Print("espeak-ng: key to silence", 44);
 }
 
 void Speechd(int runs) {
@@ -147,9 +129,9 @@ void Speechd(int runs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   eng::CloseSpeechServer();
-  toBegin.Print("speech-dispatcher: ServerSpeak to BEGIN");
-  toCancelSent.Print("speech-dispatcher: key to cancel acknowledged");
-  toCancelled.Print("speech-dispatcher: key to CANCEL report");
+  toBegin.Print("speech-dispatcher: ServerSpeak to BEGIN", 44);
+  toCancelSent.Print("speech-dispatcher: key to cancel acknowledged", 44);
+  toCancelled.Print("speech-dispatcher: key to CANCEL report", 44);
 }
 
 }  // namespace
