@@ -145,8 +145,13 @@ bool LoadTranscriptionRules(const std::string& fileName) {
     r.target = line.substr(open + 1, std::min<size_t>(close - open - 1, 5));
     r.right = line.substr(close + 1, std::min<size_t>(eq - close - 1, 5));
     r.output = line.substr(eq + 1, bar == std::string::npos ? std::string::npos : bar - eq - 1);
+    while (!r.output.empty() && static_cast<uint8_t>(r.output.back()) <= ' ') r.output.pop_back();
     if (r.output.size() > 20) r.output.resize(20);
     if (r.target.empty()) continue;  // it would never move on
+    // A blank or a control character inside the phonemes would split the engine's line.
+    if (std::any_of(r.output.begin(), r.output.end(),
+                    [](char c) { return static_cast<uint8_t>(c) <= ' '; }))
+      continue;
     state.rules[static_cast<uint8_t>(r.target[0])].push_back(r);
   }
   return true;

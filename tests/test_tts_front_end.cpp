@@ -141,7 +141,10 @@ TEST_F(TtsFrontEndTest, RuleContexts) {
   ASSERT_TRUE(eng::tts::LoadTranscriptionRules(Write("t.nrl",
       "; test rules\n(AJ)=a&j\n(A)=a\n(B)%=B1\n(B)#=B2|a comment\n(B)=b\n%(C)=C1\n#(C)=C2\n"
       "(C)=c\n(D)+=D1\n(D)[=D2\n(D)=d\n](E)=E1\n_(E)=E2\n(E)=e\n|(F)=F1\n(F)\\%=F2\n(F)=f\n"
-      "(G)&=G1\n(G)*=G2\n(G)=g\n(H)=\nno rule here\n")));
+      "(G)&=G1\n(G)*=G2\n(G)=g\n(H)=\nno rule here\n"
+      // A blank inside the phonemes would split the engine's line: that rule is left out;
+      // blanks before a comment are not part of the phonemes.
+      "(K)=k x|a blank inside\n(K)=k2 \t|trailing blanks\n(K)=k\n")));
   struct Case {
     const char* word;
     int stress;
@@ -153,7 +156,7 @@ TEST_F(TtsFrontEndTest, RuleContexts) {
       {"E", 0, "E2"},      {"IE", 0, "E2"},    {"BE", 0, "B2 e"},   {"NF", 0, "F1"},
       {"FS", 0, "F2"},     {"FA", 0, "f a"},   {"GL", 0, "G1"},     {"GT", 0, "G2"},
       {"G", 0, "g"},       {"AJ", 1, ">a j"},  {"BAB", 2, "B2 >a B1"}, {"HA", 1, ">a"},
-      {"BA", 1, ">B2 a"},
+      {"BA", 1, ">B2 a"},  {"K", 0, "k2"},     {"KA", 0, "k2 a"},
   };
   for (const Case& c : cases) {
     Lines out;
