@@ -1,7 +1,8 @@
 // The real front end: the console window as an SDL2 window, the keyboard, mouse and clipboard
 // through SDL's events, and the waveform device on SDL2 audio. This file holds the front end's
-// events and time and its start; the window, the sound device and the input translation are
-// parts of their own (sdl_parts.h).
+// events and time and its start, the terminal front end's sound, and the table of operations
+// this module hands to the program (module_ops.h); the window, the sound device and the input
+// translation are parts of their own (sdl_parts.h).
 #include "platform/sdl_frontend.h"
 
 #include <cstdio>
