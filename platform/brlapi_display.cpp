@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/module_ops.h"
 #include "platform/platform.h"
 
 namespace plat::brl {
@@ -271,4 +272,14 @@ void Close() {
   d.buffer.clear();
 }
 
+namespace {
+
+const BrailleOps kBrailleOps = {
+    Open, Connected, CellCount, DisplayName, WriteDots, Poll, WaitInput, InputWaits, Close,
+};
+
+}  // namespace
+
 }  // namespace plat::brl
+
+HEXAFALA_MODULE_ENTRY(plat::brl::kBrailleOps)

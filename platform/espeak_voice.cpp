@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/headless.h"
+#include "platform/module_ops.h"
 #include "platform/platform.h"
 #include "platform/speechd_client.h"
 
@@ -230,4 +231,16 @@ void ResetEspeak() {
   s.firstSamples = 0;
 }
 
+namespace {
+
+const EspeakOps kEspeakOps = {
+    EspeakPortugueseVoices, EspeakOpen,  EspeakCurrentVoice,       EspeakSampleRate,
+    EspeakSpeak,            EspeakPendingTexts, EspeakTakeSamples, EspeakStop,
+    EspeakClose,            EspeakFirstSamplesMicros, ResetEspeak,
+};
+
+}  // namespace
+
 }  // namespace plat
+
+HEXAFALA_MODULE_ENTRY(plat::kEspeakOps)

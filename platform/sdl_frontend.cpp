@@ -1,7 +1,8 @@
 // The real front end: the console window as an SDL2 window, the keyboard, mouse and clipboard
 // through SDL's events, and the waveform device on SDL2 audio. This file holds the front end's
-// events and time and its start; the window, the sound device and the input translation are
-// parts of their own (sdl_parts.h).
+// events and time and its start, the terminal front end's sound, and the table of operations
+// this module hands to the program (module_ops.h); the window, the sound device and the input
+// translation are parts of their own (sdl_parts.h).
 #include "platform/sdl_frontend.h"
 
 #include <cstdio>
@@ -13,25 +14,6 @@
 #include "platform/sdl_parts.h"
 
 namespace plat {
-
-LocalTime SystemLocalTime() {
-  using namespace std::chrono;
-  auto now = system_clock::now();
-  std::time_t t = system_clock::to_time_t(now);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  LocalTime lt;
-  lt.year = tm.tm_year + 1900;
-  lt.month = tm.tm_mon + 1;
-  lt.day = tm.tm_mday;
-  lt.dayOfWeek = tm.tm_wday;
-  lt.hour = tm.tm_hour;
-  lt.minute = tm.tm_min;
-  lt.second = tm.tm_sec;
-  lt.millisecond =
-      static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-  return lt;
-}
 
 namespace sdlfe {
 
@@ -290,16 +272,40 @@ class SdlFrontend : public Frontend {
 
 }  // namespace sdlfe
 
-std::unique_ptr<Frontend> MakeSdlFrontend(const Options&, std::string& error) {
-  auto f = std::make_unique<sdlfe::SdlFrontend>();
+namespace sdlfe {
+namespace {
+
+std::unique_ptr<Frontend> MakeFrontend(const Options&, std::string& error) {
+  auto f = std::make_unique<SdlFrontend>();
   if (!f->Start(error)) return nullptr;
   return f;
 }
 
+// The terminal front end's sound: SDL audio without video, kept away from the signals, which are
+// the terminal's; SDL stops with it.
+class PlaybackOnly : public SdlSound {
+ public:
+  explicit PlaybackOnly(Frontend& wake) : SdlSound(wake) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Start();
+  }
+  ~PlaybackOnly() override {
+    CloseDevices();
+    Quit();
+    SDL_Quit();
+  }
+};
+
+std::unique_ptr<PlaybackSound> MakePlayback(Frontend& wake) {
+  return std::make_unique<PlaybackOnly>(wake);
+}
+
+}  // namespace
+}  // namespace sdlfe
+
 namespace sdl {
 
 using sdlfe::Module;
-using sdlfe::MonotonicUs;
 
 bool Active() { return Module().active != nullptr; }
 
@@ -310,8 +316,6 @@ void PreferDrivers(const std::string& video, const std::string& audio) {
 
 void PreferPeriodFrames(uint16_t frames) { Module().periodFrames = frames; }
 
-uint64_t NowMicros() { return MonotonicUs(); }
-
 WaveTiming GetWaveTiming() {
   return Module().active ? Module().active->Timing() : WaveTiming{};
 }
@@ -319,4 +323,18 @@ WaveTiming GetWaveTiming() {
 std::string FontPath() { return Module().active ? Module().active->FontFile() : std::string(); }
 
 }  // namespace sdl
+
+namespace sdlfe {
+namespace {
+
+const SdlOps kSdlOps = {
+    MakeFrontend,           MakePlayback,      sdl::Active,       sdl::PreferDrivers,
+    sdl::PreferPeriodFrames, sdl::GetWaveTiming, sdl::FontPath,
+};
+
+}  // namespace
+}  // namespace sdlfe
+
 }  // namespace plat
+
+HEXAFALA_MODULE_ENTRY(plat::sdlfe::kSdlOps)

@@ -18,6 +18,7 @@
 
 #include "platform/frontend.h"
 #include "platform/keys.h"
+#include "platform/module_ops.h"
 #include "platform/sdl_frontend.h"
 
 namespace plat::sdlfe {
@@ -160,7 +161,7 @@ struct EffectsDevice {
   bool loop = false;
 };
 
-class SdlSound : public SoundDevice {
+class SdlSound : public PlaybackSound {
  public:
   // wake: the front end, woken when a block is handed back from the audio thread.
   explicit SdlSound(Frontend& wake) : wake_(wake) {}
@@ -185,8 +186,7 @@ class SdlSound : public SoundDevice {
   void MessageBeep(unsigned type) override;
 
   sdl::WaveTiming Timing();
-  // No block is queued on the waveform device.
-  bool Idle();
+  bool Idle() override;
 
  private:
   SDL_AudioSpec SpecFor(const WaveFormat& format, SDL_AudioCallback callback);

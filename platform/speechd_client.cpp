@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include "platform/headless.h"
+#include "platform/module_ops.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -66,12 +67,6 @@ bool SameLanguage(const char* a, const char* b) {
 }
 
 }  // namespace
-
-uint64_t SteadyMicros() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
 
 bool SpeechdOpen() {
   SpeechdState& s = S();
@@ -215,4 +210,16 @@ void ResetSpeechd() {
   s.times = SpeechdTimes{};
 }
 
+namespace {
+
+const SpeechdOps kSpeechdOps = {
+    SpeechdOpen, SpeechdIsOpen, SpeechdPortugueseVoices, SpeechdHasVoices,
+    SpeechdConfigure, SpeechdSay, SpeechdBusy, SpeechdCancel,
+    SpeechdClose, SpeechdLastTimes, ResetSpeechd,
+};
+
+}  // namespace
+
 }  // namespace plat
+
+HEXAFALA_MODULE_ENTRY(plat::kSpeechdOps)

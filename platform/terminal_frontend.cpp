@@ -3,7 +3,8 @@
 //
 // The screen is drawn with escape sequences, only what changed (terminal_screen.cpp); keys are
 // read in raw mode and decoded (terminal_keys.cpp) into the same window messages as every front
-// end's (keys.cpp); sound goes to the same SDL audio device as the window's, without any video.
+// end's (keys.cpp); sound goes to the same SDL audio device as the window's, without any video
+// (from the SDL module, modules.h; without it the program goes on silent).
 //
 // The terminal is always given back as it was: at the end, on a signal that ends the program,
 // on a crash that can be caught, while the program is stopped (Ctrl+Z) and while a program it
@@ -28,7 +29,7 @@
 #include <type_traits>
 
 #include "platform/keys.h"
-#include "platform/sdl_parts.h"
+#include "platform/module_ops.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_screen.h"
 
@@ -213,15 +214,13 @@ int ProgramStarterOnTerminal(const ShellLaunch& launch);
 
 class TerminalFrontend : public Frontend, public WindowDevice {
  public:
-  explicit TerminalFrontend(const Options& options) : options_(options), sound_(*this) {
+  explicit TerminalFrontend(const Options& options) : options_(options) {
     Module().active = this;
   }
 
   ~TerminalFrontend() override {
     if (Module().active == this) Flush();
-    sound_.CloseDevices();
-    sound_.Quit();
-    SDL_Quit();
+    sound_.reset();
     if (Module().active == this) {
       LeaveTerminal();
       Module().active = nullptr;
@@ -265,9 +264,7 @@ class TerminalFrontend : public Frontend, public WindowDevice {
     if (const char* t = std::getenv("HEXAFALA_TERMINAL_TRACE"); t && *t)
       trace_ = std::fopen(t, "ae");
     startUs_ = NowUs();
-    // Sound without video; SDL is kept away from the signals, which are the terminal's.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    sound_.Start();
+    sound_ = MakeSdlPlayback(*this);
     if (!m.handlersInstalled) {
       for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], nullptr, &m.old[i]);
       m.handlersInstalled = true;
@@ -344,7 +341,7 @@ class TerminalFrontend : public Frontend, public WindowDevice {
   // nothing sounding (how long a poll loop turns is then the same as in a scripted run).
   void InputIdle() override {
     if (!options_.hasSeed) return;
-    if (!sound_.Idle()) {
+    if (sound_ && !sound_->Idle()) {
       idlePolls_ = 0;
       return;
     }
@@ -368,7 +365,7 @@ class TerminalFrontend : public Frontend, public WindowDevice {
   ShellStarter ProgramStarter() override { return &ProgramStarterOnTerminal; }
 
   WindowDevice* Window() override { return this; }
-  SoundDevice* Sound() override { return &sound_; }
+  SoundDevice* Sound() override { return sound_.get(); }
 
   // ---- The window.
 
@@ -642,7 +639,7 @@ class TerminalFrontend : public Frontend, public WindowDevice {
   }
 
   void ReleaseIfWaiting() {
-    if (waitingForKey_ && !held_.empty() && sound_.Idle()) Release();
+    if (waitingForKey_ && !held_.empty() && (!sound_ || sound_->Idle())) Release();
   }
 
   // Hands over the first key held, as a script hands over one line.
@@ -734,7 +731,7 @@ class TerminalFrontend : public Frontend, public WindowDevice {
   }
 
   Options options_;
-  sdlfe::SdlSound sound_;
+  std::unique_ptr<PlaybackSound> sound_;
   TerminalScreen screen_;
   TerminalKeyDecoder decoder_;
   FILE* trace_ = nullptr;
@@ -756,6 +753,25 @@ int ProgramStarterOnTerminal(const ShellLaunch& launch) {
 }
 
 }  // namespace
+
+LocalTime SystemLocalTime() {
+  using namespace std::chrono;
+  auto now = system_clock::now();
+  std::time_t t = system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  LocalTime lt;
+  lt.year = tm.tm_year + 1900;
+  lt.month = tm.tm_mon + 1;
+  lt.day = tm.tm_mday;
+  lt.dayOfWeek = tm.tm_wday;
+  lt.hour = tm.tm_hour;
+  lt.minute = tm.tm_min;
+  lt.second = tm.tm_sec;
+  lt.millisecond =
+      static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  return lt;
+}
 
 bool StandardStreamsAreTerminal() { return isatty(0) && isatty(1); }
 

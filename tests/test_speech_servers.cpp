@@ -13,6 +13,7 @@
 #include "engines/server.h"
 #include "engines/servers.h"
 #include "platform/espeak_voice.h"
+#include "platform/modules.h"
 #include "platform/speechd_client.h"
 #include "speech/speak_text.h"
 #include "tests/private_speechd.h"
@@ -229,6 +230,45 @@ TEST_F(ServersTest, WithoutASpeechServerTheBuiltInVoiceSpeaks) {
   EXPECT_NE(std::find(heard.begin(), heard.end(), "synth"), heard.end());
   EXPECT_TRUE(hl::MessageBoxes().empty());
   spc::EndSpeech();
+}
+
+// ---- Without the engines' modules
+
+// The modules that reach the engines cannot be loaded (their folder is empty): a configured
+// server is not available and the built-in voice speaks, as when the library is missing.
+class NoModulesTest : public ServersTest {
+ protected:
+  void SetUp() override {
+    ServersTest::SetUp();
+    std::filesystem::create_directories(root_ / "no-modules");
+    plat::modules::UseFolderForTests((root_ / "no-modules").string());
+  }
+  void TearDown() override {
+    ServersTest::TearDown();
+    plat::modules::UseFolderForTests("");
+  }
+  void ExpectTheBuiltInVoice(const std::string& servfala) {
+    setenv("SPEECHD_CMD", "/bin/false", 1);
+    StartWithServer(servfala);
+    unsetenv("SPEECHD_CMD");
+    EXPECT_FALSE(spc::Speech().serverActive);
+    EXPECT_EQ(eng::ServerState().open, nullptr);
+    hl::ClearRecords();
+    spc::SpeakText("ola");
+    spc::WaitSpeech();
+    Names heard = Heard();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "synth"), heard.end());
+    EXPECT_TRUE(hl::MessageBoxes().empty());
+    spc::EndSpeech();
+  }
+};
+
+TEST_F(NoModulesTest, EspeakGivesWayToTheBuiltInVoice) {
+  ExpectTheBuiltInVoice("VOZ=1\r\nTIPOSAPI=4\r\n");
+}
+
+TEST_F(NoModulesTest, SpeechdGivesWayToTheBuiltInVoice) {
+  ExpectTheBuiltInVoice("VOZ=1\r\nTIPOSAPI=5\r\n");
 }
 
 // ---- espeak-ng

@@ -1,0 +1,37 @@
+// The parts of this layer that need the heavy system libraries (the window and the sound on SDL,
+// the espeak-ng library, the speech server's client, the braille daemon's client) are shared
+// modules of our own, loaded the first time one of their functions is needed, so that a program
+// that never opens a window or speaks through those engines does not pay for loading them.
+//
+// A module is found by absolute path only: beside the running executable, then in the build
+// folder the executable was built from, then in ../lib/hexafala beside the executable. It is
+// never unloaded. Its code calls this layer's own functions in the executable (the executables
+// export their symbols), so it shares the message queue, the clock and every module state.
+//
+// The public functions of sdl_frontend.h, espeak_voice.h, speechd_client.h and brlapi_display.h
+// forward through the module's table (module_ops.h); when the module cannot be loaded they
+// answer as when the library or its daemon is missing.
+#pragma once
+
+#include <string>
+
+namespace plat::modules {
+
+enum class Module { Sdl, Espeak, Speechd, Braille, Count };
+
+// The module's file name ("hexafala_sdl.so"...).
+const char* FileName(Module m);
+
+// The module's table of operations, loading the module on first use; null when it cannot be
+// loaded (then error, when given, says why, in Windows-1252). A module that failed is not tried
+// again.
+const void* Load(Module m, std::string* error = nullptr);
+// The table when the module is loaded already; null otherwise (nothing is loaded).
+const void* IfLoaded(Module m);
+
+// For tests: look for the modules in this folder only ("" gives back the usual search), and
+// forget the tables loaded or refused so far so that the next use looks again. A module already
+// loaded stays in memory.
+void UseFolderForTests(const std::string& folder);
+
+}  // namespace plat::modules

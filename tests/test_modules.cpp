@@ -1,0 +1,131 @@
+// The loadable modules (platform/modules.h): the window, espeak-ng, the speech server's client
+// and the braille daemon's client are loaded only when first used, and a module that cannot be
+// loaded gives the same answers as a missing library or daemon.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/brlapi_display.h"
+#include "platform/espeak_voice.h"
+#include "platform/frontend.h"
+#include "platform/modules.h"
+#include "platform/platform.h"
+#include "platform/sdl_frontend.h"
+#include "platform/speechd_client.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::modules::Module;
+
+// True when a file under this folder is mapped into the process.
+bool MappedUnder(const std::string& folder) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find(folder + "/") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// True when a file of this name is mapped into the process.
+bool Mapped(const std::string& fileName) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.size() > fileName.size() &&
+        line.compare(line.size() - fileName.size() - 1, std::string::npos, "/" + fileName) == 0)
+      return true;
+  }
+  return false;
+}
+
+class ModulesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("hexafala-modules-" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    plat::modules::UseFolderForTests("");
+    fs::remove_all(folder_);
+  }
+  fs::path folder_;
+};
+
+// No module in the folder, or files that are not modules: nothing is loaded, the window cannot
+// open and says which module it lacks, the engines and the braille display are not available.
+TEST_F(ModulesTest, AModuleThatCannotBeLoadedGivesTheMissingLibrarysAnswers) {
+  for (bool junk : {false, true}) {
+    SCOPED_TRACE(junk ? "files that are not modules" : "no modules");
+    if (junk) {
+      for (Module m : {Module::Sdl, Module::Espeak, Module::Speechd, Module::Braille})
+        std::ofstream(folder_ / plat::modules::FileName(m)) << "not a module\n";
+    }
+    plat::modules::UseFolderForTests(folder_.string());
+    plat::Options options;
+    std::string error;
+    EXPECT_EQ(plat::MakeSdlFrontend(options, error), nullptr);
+    EXPECT_NE(error.find("hexafala_sdl.so"), std::string::npos) << error;
+    if (junk) {
+      EXPECT_NE(error.find(folder_.string()), std::string::npos) << error;
+    }
+    EXPECT_FALSE(plat::sdl::Active());
+    EXPECT_TRUE(plat::EspeakPortugueseVoices().empty());
+    EXPECT_FALSE(plat::EspeakOpen("roa/pt-BR", 0, -1));
+    EXPECT_FALSE(plat::EspeakSpeak("ola"));
+    EXPECT_EQ(plat::EspeakPendingTexts(), 0);
+    EXPECT_FALSE(plat::SpeechdOpen());
+    EXPECT_FALSE(plat::SpeechdSay("ola"));
+    EXPECT_FALSE(plat::SpeechdBusy(0));
+    setenv("BRLAPI_HOST", "127.0.0.1:59", 1);
+    EXPECT_FALSE(plat::brl::Open(0x400));
+    unsetenv("BRLAPI_HOST");
+    EXPECT_FALSE(plat::brl::Connected());
+    EXPECT_EQ(plat::brl::CellCount(), 0);
+    for (Module m : {Module::Sdl, Module::Espeak, Module::Speechd, Module::Braille}) {
+      std::string why;
+      EXPECT_EQ(plat::modules::Load(m, &why), nullptr);
+      EXPECT_FALSE(why.empty());
+      EXPECT_EQ(plat::modules::IfLoaded(m), nullptr);
+    }
+    // Nothing of the folder was left mapped.
+    EXPECT_FALSE(MappedUnder(folder_.string()));
+  }
+}
+
+// Asking about a module's state, resetting or closing it never loads it; starting it does, from
+// the build folder, once.
+TEST_F(ModulesTest, OnlyStartingSomethingLoadsItsModule) {
+  plat::modules::UseFolderForTests("");
+  if (plat::modules::IfLoaded(Module::Espeak)) GTEST_SKIP() << "loaded by an earlier test";
+  plat::ResetEspeak();
+  plat::EspeakStop();
+  plat::EspeakClose();
+  EXPECT_EQ(plat::EspeakCurrentVoice(), "");
+  EXPECT_EQ(plat::EspeakFirstSamplesMicros(), 0u);
+  plat::ResetSpeechd();
+  plat::SpeechdCancel();
+  EXPECT_FALSE(plat::SpeechdIsOpen());
+  plat::brl::Poll();
+  plat::brl::Close();
+  EXPECT_FALSE(plat::sdl::Active());
+  EXPECT_EQ(plat::sdl::GetWaveTiming().callbacks, 0u);
+  for (Module m : {Module::Sdl, Module::Espeak, Module::Speechd, Module::Braille}) {
+    EXPECT_EQ(plat::modules::IfLoaded(m), nullptr) << plat::modules::FileName(m);
+    EXPECT_FALSE(Mapped(plat::modules::FileName(m))) << plat::modules::FileName(m);
+  }
+  plat::EspeakPortugueseVoices();
+  const void* ops = plat::modules::IfLoaded(Module::Espeak);
+  ASSERT_NE(ops, nullptr);
+  EXPECT_TRUE(Mapped("hexafala_espeak.so"));
+  EXPECT_EQ(plat::modules::Load(Module::Espeak), ops);
+  EXPECT_FALSE(Mapped("hexafala_sdl.so"));
+  plat::ResetEspeak();
+}
+
+}  // namespace
