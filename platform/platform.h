@@ -254,7 +254,7 @@ std::string MapPath(const std::string& programPath);
 std::string ProgramPath(const std::string& linuxPath);
 bool FileExists(const std::string& programPath);
 // What tells one state of a file from another: its device and inode, size and change times.
-// settled: its last change was long enough ago that any later change gives another stamp, so
+// settled: its last modification was long enough ago that any later change gives another stamp, so
 // equal settled stamps mean the same contents.
 struct FileStamp {
   uint64_t dev = 0, ino = 0;

@@ -236,11 +236,13 @@ Signature SignatureOf(const struct stat& st) {
                    Nanoseconds(st.st_ctim)};
 }
 
-// Last changed long enough ago that any later change gives it another time stamp.
+// Modified long enough ago that any later change of its contents gives it another modification
+// time. (The change time also changes then, and is compared too, but it cannot be set back; the
+// modification time alone decides, so that a file given an old time stamp is settled at once.)
 bool Settled(const Signature& sig) {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  return Nanoseconds(now) - std::max(sig.mtimeNs, sig.ctimeNs) > kSettledNs;
+  return Nanoseconds(now) - sig.mtimeNs > kSettledNs;
 }
 
 struct FolderListing {

@@ -12,9 +12,9 @@
 //   at each use and listed again when it has changed;
 // - profile (INI) files, parsed whole and checked with one stat at each read: another size,
 //   time stamp or file (inode) parses the file again.
-// A folder or file is only remembered when its time stamps are older than kSettledNs when it is
-// read: a change made within the same clock tick as the read could otherwise keep every time
-// stamp it had. Anything written, created or deleted through File or DeleteFile is forgotten
+// A folder or file is only remembered when its modification time is older than kSettledNs when
+// it is read: a change made within the same clock tick as the read could otherwise keep every
+// time stamp it had. Anything written, created or deleted through File or DeleteFile is forgotten
 // (its entry and its folder's listing) at once. Registry values are not remembered.
 #pragma once
 
