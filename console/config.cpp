@@ -16,10 +16,12 @@ constexpr size_t kValueBuffer = 255;
 constexpr const char* kAppDataPath =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\AppData";
 
-// Reads a value and expands its shorthands; the "@\" step only when withBase is set.
-std::string ReadExpanded(const std::string& section, const std::string& key, bool withBase) {
-  std::string value = plat::GetPrivateProfileString(
-      section, key, "", FindConfigFolder() + "\\Arauto.ini", kValueBuffer);
+// Reads a value and expands its shorthands; the "@\" step only when withBase is set. folder is
+// FindConfigFolder(), worked out once for the whole lookup.
+std::string ReadExpanded(const std::string& section, const std::string& key, bool withBase,
+                         const std::string& folder) {
+  std::string value =
+      plat::GetPrivateProfileString(section, key, "", folder + "\\Arauto.ini", kValueBuffer);
   if (value.empty() && state.legacyLookup)
     value = plat::GetPrivateProfileString(section, key, "", "Arauto.ini", kValueBuffer);
 
@@ -28,13 +30,13 @@ std::string ReadExpanded(const std::string& section, const std::string& key, boo
     if (value == "@") return programFolder;
     size_t at = value.find("@@\\");
     if (at != std::string::npos) {
-      value.replace(at, 2, FindConfigFolder());
+      value.replace(at, 2, folder);
       continue;
     }
     if (!withBase) break;
     at = value.find("@\\");
     if (at == std::string::npos) break;
-    std::string baseFolder = ReadExpanded("ARAUTO", "PGMARAUTO", false);
+    std::string baseFolder = ReadExpanded("ARAUTO", "PGMARAUTO", false, folder);
     if (baseFolder.empty() || baseFolder[0] == '@' ||
         baseFolder.find("@\\") != std::string::npos)
       baseFolder = programFolder;
@@ -66,7 +68,7 @@ std::string FindConfigFolder() {
 }
 
 std::string ReadConfigString(const std::string& section, const std::string& key) {
-  return ReadExpanded(section, key, true);
+  return ReadExpanded(section, key, true, FindConfigFolder());
 }
 
 std::string ReadConfigDirect(const std::string& section, const std::string& key,

@@ -81,8 +81,24 @@ std::string FastVersion(const std::string& name) {
   return name.substr(0, cut + 1) + "rapido\\" + name.substr(cut + 1);
 }
 
-// Reads exactly count bytes unless the file ends first; returns the bytes read.
-size_t ReadFull(plat::File& f, uint8_t* p, size_t count) {
+// Where a played file's bytes come from: the file itself, or its image kept in memory.
+struct SoundSource {
+  plat::File* file = nullptr;
+  const std::vector<uint8_t>* image = nullptr;
+  size_t position = 0;  // in the image
+
+  size_t Read(uint8_t* p, size_t count) {
+    if (file) return file->Read(p, count);
+    size_t n = std::min(count, image->size() - position);
+    std::memcpy(p, image->data() + position, n);
+    position += n;
+    return n;
+  }
+  int64_t Size() const { return file ? file->Size() : static_cast<int64_t>(image->size()); }
+};
+
+// Reads exactly count bytes unless the source ends first; returns the bytes read.
+size_t ReadFull(SoundSource& f, uint8_t* p, size_t count) {
   size_t got = 0;
   while (got < count) {
     size_t r = f.Read(p + got, count - got);
@@ -93,8 +109,8 @@ size_t ReadFull(plat::File& f, uint8_t* p, size_t count) {
 }
 
 // Reads past count bytes through the read buffer, a buffer's worth at a time. False when the
-// file ends first.
-bool SkipBytes(plat::File& f, uint64_t count) {
+// source ends first.
+bool SkipBytes(SoundSource& f, uint64_t count) {
   while (count > 0) {
     size_t piece = static_cast<size_t>(std::min<uint64_t>(count, kBlockSize));
     size_t got = ReadFull(f, engine.readBuffer, piece);
@@ -197,6 +213,129 @@ int PlayWaveImage(const uint8_t* image, size_t size) {
   return result;
 }
 
+namespace {
+
+// Streams a WAVE file's samples from source to the device; the label is what the sound records
+// call it. 0, -1 or the device's error code, as PlayWaveFile.
+int PlayFromSource(SoundSource& source, const std::string& label) {
+  uint8_t* buf = engine.readBuffer;
+  uint64_t position = 0;  // bytes of the file read so far
+  WaveFormatChunk format;
+  bool found = false;
+  uint32_t dataLength = 0;
+  // The chunk headers are read in order; what lies between them is read past.
+  auto read = [&](uint64_t offset, uint8_t* out, size_t count) {
+    if (offset < position || !SkipBytes(source, offset - position)) return false;
+    position = offset;
+    if (ReadFull(source, out, count) != count) return false;
+    position += count;
+    return true;
+  };
+  plat::WaveLayout layout;
+  if (plat::WalkWaveChunks(read, layout)) {
+    format = FormatOf(layout.format);
+    found = FormatPlayable(format.rate, format.bits, format.channels);
+    dataLength = layout.dataLength;
+  }
+  if (!found) return -1;
+
+  int result = 0;
+  int64_t fileSize = source.Size();
+  uint64_t present = dataLength;
+  if (fileSize >= 0) {
+    uint64_t left = static_cast<uint64_t>(fileSize) > position
+                        ? static_cast<uint64_t>(fileSize) - position
+                        : 0;
+    present = std::min(present, left);
+  }
+  uint32_t rate = engine.RaiseRate ? RaisedRate(format.rate) : format.rate;
+  SetPendingLabel(label, DurationMs(present, rate, format.bits, format.channels));
+  uint32_t remaining = dataLength;
+  while (remaining > 0) {
+    result = -1;
+    // Whole 8192-byte pieces, except that the last piece is never shorter than 257 bytes.
+    uint32_t piece = kBlockSize;
+    if (remaining <= kBlockSize) {
+      piece = remaining;
+    } else if (remaining <= kBlockSize + kMinBlock - 1) {
+      piece = kBlockSize - kMinBlock;
+    }
+    size_t got = ReadFull(source, buf, piece);
+    if (got == 0) break;
+    result = PlayWaveData(buf, static_cast<uint32_t>(got), format.rate, format.bits,
+                          format.channels);
+    remaining -= static_cast<uint32_t>(got);
+    if (result != 0) break;
+    if (engine.StopOnKey && con::SpeechCut()) break;
+  }
+  ClearPendingLabel();
+  return result;
+}
+
+void WaitUnlessNoWait() {
+  if (!engine.NoWait) {
+    while (IsWavePlaying()) plat::WaitMessage();
+  }
+}
+
+// The kept sound of a file, read on first use or when the file has changed; null when the
+// file is missing, or cannot be kept (not under the data root, too large, unreadable: it is then
+// played from the disk, as any file).
+const KeptSound* KeptSoundOf(const std::string& name, bool& missing) {
+  missing = false;
+  KeptSounds& kept = engine.kept;
+  const std::string root = plat::DataRoot();
+  if (kept.root != root || kept.writes != plat::FileWriteCount()) {
+    kept = KeptSounds{};
+    kept.root = root;
+    kept.writes = plat::FileWriteCount();
+  }
+  plat::FileStamp stamp;
+  if (!plat::GetFileStamp(name, stamp)) {
+    missing = true;
+    return nullptr;
+  }
+  auto it = kept.sounds.find(name);
+  if (it != kept.sounds.end()) {
+    if (it->second.stamp.settled && it->second.stamp == stamp) {
+      it->second.lastUse = ++kept.uses;
+      return &it->second;
+    }
+    kept.bytes -= it->second.image.size();
+    kept.sounds.erase(it);
+  }
+  if (stamp.size > static_cast<int64_t>(kMaxKeptFile)) return nullptr;
+  const std::string label = FileLabel(name);
+  if (label == name) return nullptr;  // not under the data root
+  KeptSound sound;
+  plat::File file;
+  if (!file.Open(name, plat::File::ForRead)) return nullptr;
+  int64_t size = file.Size();
+  if (size < 0 || size > static_cast<int64_t>(kMaxKeptFile)) return nullptr;
+  sound.image.resize(static_cast<size_t>(size));
+  SoundSource source{&file, nullptr, 0};
+  if (ReadFull(source, sound.image.data(), sound.image.size()) != sound.image.size())
+    return nullptr;
+  ++kept.reads;
+  sound.label = label;
+  // A file changed while it was read keeps an unsettled stamp: it is read again next time.
+  sound.stamp = stamp;
+  if (size != stamp.size) sound.stamp.settled = false;
+  // The least recently played sounds make room.
+  while (kept.bytes + sound.image.size() > kMaxKeptBytes && !kept.sounds.empty()) {
+    auto oldest = kept.sounds.begin();
+    for (auto i = kept.sounds.begin(); i != kept.sounds.end(); ++i)
+      if (i->second.lastUse < oldest->second.lastUse) oldest = i;
+    kept.bytes -= oldest->second.image.size();
+    kept.sounds.erase(oldest);
+  }
+  kept.bytes += sound.image.size();
+  sound.lastUse = ++kept.uses;
+  return &(kept.sounds[name] = std::move(sound));
+}
+
+}  // namespace
+
 int PlayWaveFile(const std::string& name) {
   if (engine.StopOnKey && con::SpeechCut()) {
     StopWave();
@@ -216,63 +355,36 @@ int PlayWaveFile(const std::string& name) {
   {
     plat::File file;
     if (!file.Open(name, plat::File::ForRead)) return -1;
-    uint8_t* buf = engine.readBuffer;
-    uint64_t position = 0;  // bytes of the file read so far
-    WaveFormatChunk format;
-    bool found = false;
-    uint32_t dataLength = 0;
-    // The chunk headers are read in order; what lies between them is read past.
-    auto read = [&](uint64_t offset, uint8_t* out, size_t count) {
-      if (offset < position || !SkipBytes(file, offset - position)) return false;
-      position = offset;
-      if (ReadFull(file, out, count) != count) return false;
-      position += count;
-      return true;
-    };
-    plat::WaveLayout layout;
-    if (plat::WalkWaveChunks(read, layout)) {
-      format = FormatOf(layout.format);
-      found = FormatPlayable(format.rate, format.bits, format.channels);
-      dataLength = layout.dataLength;
-    }
+    SoundSource source{&file, nullptr, 0};
+    result = PlayFromSource(source, FileLabel(name));
+  }
+  WaitUnlessNoWait();
+  return result;
+}
 
-    if (found) {
-      result = 0;
-      int64_t fileSize = file.Size();
-      uint64_t present = dataLength;
-      if (fileSize >= 0) {
-        uint64_t left = static_cast<uint64_t>(fileSize) > position
-                            ? static_cast<uint64_t>(fileSize) - position
-                            : 0;
-        present = std::min(present, left);
-      }
-      uint32_t rate = engine.RaiseRate ? RaisedRate(format.rate) : format.rate;
-      SetPendingLabel(FileLabel(name), DurationMs(present, rate, format.bits, format.channels));
-      uint32_t remaining = dataLength;
-      while (remaining > 0) {
-        result = -1;
-        // Whole 8192-byte pieces, except that the last piece is never shorter than 257 bytes.
-        uint32_t piece = kBlockSize;
-        if (remaining <= kBlockSize) {
-          piece = remaining;
-        } else if (remaining <= kBlockSize + kMinBlock - 1) {
-          piece = kBlockSize - kMinBlock;
-        }
-        size_t got = ReadFull(file, buf, piece);
-        if (got == 0) break;
-        result = PlayWaveData(buf, static_cast<uint32_t>(got), format.rate, format.bits,
-                              format.channels);
-        remaining -= static_cast<uint32_t>(got);
-        if (result != 0) break;
-        if (engine.StopOnKey && con::SpeechCut()) break;
-      }
-      ClearPendingLabel();
+int PlayKeptWaveFile(const std::string& name) {
+  if (engine.StopOnKey && con::SpeechCut()) {
+    StopWave();
+    return 0;
+  }
+  bool missing = false;
+  if (engine.ShortenSpeech) {
+    std::string fast = FastVersion(name);
+    KeptSoundOf(fast, missing);
+    if (!missing) {
+      engine.ShortenSpeech = false;
+      int result = PlayKeptWaveFile(fast);
+      engine.ShortenSpeech = true;
+      return result;
     }
   }
-
-  if (!engine.NoWait) {
-    while (IsWavePlaying()) plat::WaitMessage();
-  }
+  const KeptSound* kept = KeptSoundOf(name, missing);
+  if (missing) return -1;
+  if (!kept) return PlayWaveFile(name);
+  // The image stays put while it plays: nothing is kept or dropped until the next call.
+  SoundSource source{nullptr, &kept->image, 0};
+  int result = PlayFromSource(source, kept->label);
+  WaitUnlessNoWait();
   return result;
 }
 

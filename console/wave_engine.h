@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,30 @@ struct PendingLabel {
   uint32_t durationMs = 0;
 };
 
+// Small sound files played again and again (the character sounds) are kept in memory: read
+// from the disk once, played from their image after that. Before each play one stat of the file
+// checks that it is unchanged (plat::FileStamp); a changed file is read again, a deleted one is
+// missing. Only files under the data root are kept; what the program itself writes anywhere
+// drops them all.
+constexpr size_t kMaxKeptFile = 64 * 1024;     // a larger file is always played from the disk
+constexpr size_t kMaxKeptBytes = 1024 * 1024;  // all kept images together
+
+struct KeptSound {
+  std::vector<uint8_t> image;  // the whole file
+  plat::FileStamp stamp;       // of the file when it was read
+  std::string label;           // what the sound records call it
+  uint64_t lastUse = 0;
+};
+
+struct KeptSounds {
+  std::map<std::string, KeptSound> sounds;  // by the name the program plays it by
+  size_t bytes = 0;      // of all images
+  uint64_t uses = 0;     // a clock for lastUse
+  uint64_t reads = 0;    // files read into memory (for tests)
+  std::string root;      // the data root they were read under
+  uint64_t writes = 0;   // plat::FileWriteCount() when they were read
+};
+
 struct WaveEngine {
   // Flags other modules set directly.
   bool StopOnKey = true;       // a waiting key stops playback
@@ -59,6 +84,8 @@ struct WaveEngine {
   PendingLabel pendingLabel;
 
   std::vector<uint8_t> toneImage;  // the looping tone's WAVE image, empty when no tone sounds
+
+  KeptSounds kept;
 };
 
 WaveEngine& WaveEngineState();
@@ -99,6 +126,10 @@ void WriteWaveHeader(uint8_t* header, uint32_t dataSize, uint32_t sampleRate,
 // opened, read or understood; otherwise the device's error code from opening. Waits until the
 // sound has ended unless NoWait is on.
 int PlayWaveFile(const std::string& name);
+
+// PlayWaveFile for a small file that is played often: played from its kept image (see
+// KeptSound), read on first use. What is heard and recorded is what PlayWaveFile gives.
+int PlayKeptWaveFile(const std::string& name);
 
 // Queues a WAVE image held in memory and returns once its last block is queued (the blocks are
 // copied: the image may go when the call returns); nothing is played when it is not a WAVE

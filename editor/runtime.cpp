@@ -8,6 +8,7 @@
 #include "engines/server.h"
 #include "engines/tts_driver.h"
 #include "platform/mbrola_process.h"
+#include "platform/platform.h"
 #include "platform/power.h"
 #include "platform/shell.h"
 #include "console/config.h"
@@ -18,6 +19,7 @@
 namespace ed {
 
 void InitRuntime() {
+  plat::InitFileLookups();
   wav::InitWaveEngine();
   con::InitConfig();
   spc::InitTranslator();

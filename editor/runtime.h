@@ -4,10 +4,10 @@
 
 namespace ed {
 
-// Resets every module of the runtime, in the order they need: the sound engine, the
-// configuration, the voice, the speech layer, the speech server selection, the console (screen,
-// keyboard, mouse), the magnifier, the line editor, the screen review, the shell and the power
-// supply. A sound still playing is stopped first. The front end must be started.
+// Resets every module of the runtime, in the order they need: what the file lookups remember,
+// the sound engine, the configuration, the voice, the speech layer, the speech server selection,
+// the console (screen, keyboard, mouse), the magnifier, the line editor, the screen review, the
+// shell and the power supply. A sound still playing is stopped first. The front end must be started.
 void InitRuntime();
 
 }  // namespace ed

@@ -15,6 +15,7 @@
 
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/system.h"
 
 namespace plat {
 
@@ -79,6 +80,7 @@ bool File::Open(const std::string& programPath, Mode mode) {
   fd_ = fd;
   bufPos_ = bufLen_ = 0;
   eof_ = false;
+  if (mode != Mode::Read) NoteFileWritten(path);
   return true;
 }
 
@@ -183,7 +185,9 @@ int64_t File::Size() const {
 
 bool DeleteFile(const std::string& programPath) {
   std::string path = MapPath(programPath);
-  return !path.empty() && unlink(path.c_str()) == 0;
+  if (path.empty() || unlink(path.c_str()) != 0) return false;
+  NoteFileWritten(path);
+  return true;
 }
 
 }  // namespace plat

@@ -235,6 +235,14 @@ uint32_t RandomSeed();       // --seed=N when given, else from the clock
 // ---------------------------------------------------------------------------------------------
 // Files, paths and the system (shared Linux code; see files.h for file access)
 
+// Forgets what the path and profile lookups remember (see system.h): the data root, the
+// application-data folder, folder listings and parsed profiles. Part of the runtime's reset.
+void InitFileLookups();
+// How many files the program has opened for writing, created or deleted through the file
+// functions so far: a cache of file contents above this layer drops what it holds when this
+// changes.
+uint64_t FileWriteCount();
+
 // The installation's data root (Linux path, no trailing slash).
 std::string DataRoot();
 // Maps a program path (Windows-1252; backslashes or slashes; "X:\..." and "\..." are relative to
@@ -245,6 +253,17 @@ std::string MapPath(const std::string& programPath);
 // A Linux path (UTF-8) back to a program path (Windows-1252).
 std::string ProgramPath(const std::string& linuxPath);
 bool FileExists(const std::string& programPath);
+// What tells one state of a file from another: its device and inode, size and change times.
+// settled: its last modification was long enough ago that any later change gives another stamp, so
+// equal settled stamps mean the same contents.
+struct FileStamp {
+  uint64_t dev = 0, ino = 0;
+  int64_t size = 0, mtimeNs = 0, ctimeNs = 0;
+  bool settled = false;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of a regular file; false when there is none (missing, a folder, a device...).
+bool GetFileStamp(const std::string& programPath, FileStamp& stamp);
 bool FolderExists(const std::string& programPath);
 // The Windows folder: the folder under the data root that holds the shipped configuration file.
 std::string WindowsFolder();

@@ -17,6 +17,9 @@
 // The data root is the first folder that exists of $HEXAFALA_DATA, <exe dir>/../share/hexafala
 // and <exe dir>/share/hexafala; when none does, <exe dir>/share/hexafala.
 //
+// A path that exists exactly as written is found with one stat; only otherwise are its folders
+// walked and listed (listings are remembered as system.h says).
+//
 // Profile (INI) files
 // -------------------
 // Sections ("[name]") and keys ("key=value") are matched without regard to case; blanks around
@@ -59,10 +62,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -111,8 +118,8 @@ bool IsFolder(const std::string& linuxPath) {
   return !linuxPath.empty() && stat(linuxPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The executable's Linux path; empty when the system does not say.
-std::string ExecutablePath() {
+// The executable's Linux path, asked of the system; empty when the system does not say.
+std::string ReadExecutablePath() {
   std::string buf(4096, '\0');
   for (;;) {
     ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
@@ -210,25 +217,142 @@ bool ReadFileLimited(const std::string& linuxPath, size_t max, std::string& out)
   return true;
 }
 
-// Finds the entry of a folder (Linux path) whose name equals name (Windows-1252) without regard
-// to case: the first such entry in byte order.
-bool FindNoCase(const std::string& folder, const std::string& name1252, std::string& entry) {
+// ---- What the lookups remember (see system.h)
+
+// What tells one state of a file or folder from another.
+struct Signature {
+  uint64_t dev = 0, ino = 0;
+  int64_t size = 0, mtimeNs = 0, ctimeNs = 0;
+  bool operator==(const Signature&) const = default;
+};
+
+int64_t Nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+Signature SignatureOf(const struct stat& st) {
+  return Signature{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                   static_cast<int64_t>(st.st_size), Nanoseconds(st.st_mtim),
+                   Nanoseconds(st.st_ctim)};
+}
+
+// Modified long enough ago that any later change of its contents gives it another modification
+// time. (The change time also changes then, and is compared too, but it cannot be set back; the
+// modification time alone decides, so that a file given an old time stamp is settled at once.)
+bool Settled(const Signature& sig) {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return Nanoseconds(now) - sig.mtimeNs > kSettledNs;
+}
+
+struct FolderListing {
+  Signature sig;
+  bool settled = false;
+  // (name, its Windows-1252 form with letters folded, or "" for a name the program cannot
+  // spell), in byte order of the names.
+  std::vector<std::pair<std::string, std::string>> entries;
+
+  bool Has(const std::string& name) const {
+    auto it = std::lower_bound(entries.begin(), entries.end(), name,
+                               [](const auto& e, const std::string& n) { return e.first < n; });
+    return it != entries.end() && it->first == name;
+  }
+  bool FindNoCase(const std::string& name1252, std::string& entry) const {
+    std::string folded(name1252);
+    for (char& c : folded) c = static_cast<char>(FoldCase1252(static_cast<uint8_t>(c)));
+    for (const auto& e : entries) {
+      if (!e.second.empty() && e.second == folded) {
+        entry = e.first;
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+struct ProfileSection {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> keys;  // in file order
+};
+
+struct ProfileImage {
+  Signature sig;
+  bool settled = false;
+  std::vector<ProfileSection> sections;  // in file order
+};
+
+// A path the walk mapped from listings: what it gave, and the folders outside the data root
+// whose listings decided it (where a name was matched without regard to case or not found, and
+// the folder of the last component), each checked with a stat before the answer is used again.
+struct MappedPath {
+  std::string linuxPath;
+  bool missing = false;  // a component was not found: nothing is there
+  std::vector<std::pair<std::string, Signature>> checks;
+};
+
+constexpr size_t kMaxKeptFolders = 256;
+constexpr size_t kMaxMappedPaths = 1024;
+constexpr size_t kMaxKeptProfiles = 16;
+
+struct Lookups {
+  bool exeKnown = false;
+  std::string exe;
+  bool dataRootKnown = false;
+  std::string dataRootEnv, dataRoot;
+  bool appDataKnown = false;
+  std::string appDataEnv, appData;
+  std::map<std::string, FolderListing> folders;
+  std::map<std::string, ProfileImage> profiles;
+  std::map<std::string, MappedPath> mapped;
+  uint64_t profileReads = 0;
+  uint64_t writes = 0;
+};
+
+Lookups lookups;
+
+std::string ExecutablePath() {
+  if (!lookups.exeKnown) {
+    lookups.exe = ReadExecutablePath();
+    lookups.exeKnown = true;
+  }
+  return lookups.exe;
+}
+
+// The listing of a folder (Linux path), read or remembered; null when it cannot be listed.
+// trusted: the folder lies under the data root, so a settled listing is used without a stat.
+const FolderListing* Listing(const std::string& folder, bool trusted) {
+  auto it = lookups.folders.find(folder);
+  struct stat st;
+  bool statted = false;
+  if (it != lookups.folders.end()) {
+    if (it->second.settled && trusted) return &it->second;
+    statted = stat(folder.c_str(), &st) == 0;
+    if (statted && it->second.settled && SignatureOf(st) == it->second.sig) return &it->second;
+    lookups.folders.erase(it);
+  } else {
+    statted = stat(folder.c_str(), &st) == 0;
+  }
+  if (!statted || !S_ISDIR(st.st_mode)) return nullptr;
   DIR* dir = opendir(folder.c_str());
-  if (!dir) return false;
-  bool found = false;
+  if (!dir) return nullptr;
+  FolderListing listing;
+  listing.sig = SignatureOf(st);
+  listing.settled = Settled(listing.sig);
   while (dirent* e = readdir(dir)) {
     std::string n = e->d_name;
     if (n == "." || n == "..") continue;
     std::string n1252 = Utf8ToCp1252(n);
-    if (Cp1252ToUtf8(n1252) != n) continue;  // a name the program could not spell
-    if (!EqualNoCase1252(n1252, name1252)) continue;
-    if (!found || n < entry) {
-      entry = n;
-      found = true;
+    if (Cp1252ToUtf8(n1252) != n) {
+      n1252.clear();  // a name the program could not spell
+    } else {
+      for (char& c : n1252) c = static_cast<char>(FoldCase1252(static_cast<uint8_t>(c)));
     }
+    listing.entries.emplace_back(std::move(n), std::move(n1252));
   }
   closedir(dir);
-  return found;
+  std::sort(listing.entries.begin(), listing.entries.end());
+  if (lookups.folders.size() >= kMaxKeptFolders) lookups.folders.clear();
+  return &(lookups.folders[folder] = std::move(listing));
 }
 
 bool ParseDword(std::string_view s, uint32_t& out) {
@@ -352,17 +476,31 @@ bool EqualNoCase1252(std::string_view a, std::string_view b) {
 // The data root and paths
 
 std::string DataRoot() {
-  std::string env = Getenv("HEXAFALA_DATA");
-  if (!env.empty() && IsFolder(env)) return StripTrailingSlashes(env);
-  std::string exe = ExecutablePath();
-  std::string exeDir = exe.empty() ? std::string(".") : ParentFolder(exe);
-  std::string up = ParentFolder(exeDir);
-  std::string beside = JoinPath(up, "share/hexafala");
-  if (IsFolder(beside)) return beside;
-  return JoinPath(exeDir, "share/hexafala");
+  const char* envValue = std::getenv("HEXAFALA_DATA");
+  const std::string env = envValue ? std::string(envValue) : std::string();
+  if (lookups.dataRootKnown && lookups.dataRootEnv == env) return lookups.dataRoot;
+  std::string root;
+  if (!env.empty() && IsFolder(env)) {
+    root = StripTrailingSlashes(env);
+  } else {
+    std::string exe = ExecutablePath();
+    std::string exeDir = exe.empty() ? std::string(".") : ParentFolder(exe);
+    std::string up = ParentFolder(exeDir);
+    std::string beside = JoinPath(up, "share/hexafala");
+    root = IsFolder(beside) ? beside : JoinPath(exeDir, "share/hexafala");
+  }
+  lookups.dataRootKnown = true;
+  lookups.dataRootEnv = env;
+  lookups.dataRoot = root;
+  return root;
 }
 
-std::string MapPath(const std::string& programPathIn) {
+namespace {
+
+// MapPath, and the stat of what it maps to when st is given (exists tells whether that
+// succeeded): a path found as written is stat'ed once for both.
+std::string Resolve(const std::string& programPathIn, struct stat* st, bool* exists) {
+  if (exists) *exists = false;
   // A zero byte ends the path, as it would end the program's string.
   std::string programPath = programPathIn.substr(0, programPathIn.find('\0'));
   if (programPath.empty()) return std::string();
@@ -400,32 +538,133 @@ std::string MapPath(const std::string& programPathIn) {
     parts.push_back(comp);
   }
 
-  std::string out = base == Base::Root ? DataRoot() : base == Base::Absolute ? "/" : "";
+  const std::string root = base == Base::Root ? DataRoot() : std::string();
+  const std::string top = base == Base::Root ? root : base == Base::Absolute ? "/" : "";
+
+  // A path mapped before (not a relative one: the current folder may change), still valid when
+  // the folders that decided it are unchanged.
+  std::string memoKey;
+  if (base != Base::Relative && !parts.empty()) {
+    memoKey = top;
+    for (const std::string& part : parts) memoKey += '\0' + part;
+    auto it = lookups.mapped.find(memoKey);
+    if (it != lookups.mapped.end()) {
+      bool valid = true;
+      for (const auto& [folder, sig] : it->second.checks) {
+        struct stat fs;
+        if (stat(folder.c_str(), &fs) != 0 || !(SignatureOf(fs) == sig)) {
+          valid = false;
+          break;
+        }
+      }
+      if (valid) {
+        if (st && !it->second.missing) {
+          bool ok = stat(it->second.linuxPath.c_str(), st) == 0;
+          if (exists) *exists = ok;
+        }
+        return it->second.linuxPath;
+      }
+      lookups.mapped.erase(it);
+    }
+  }
+
+  // The path as written: when it exists, every component exists as written and is what the
+  // walk below would choose.
+  if (!parts.empty()) {
+    std::string direct = top;
+    for (const std::string& part : parts) direct = JoinPath(direct, Cp1252ToUtf8(part));
+    struct stat own;
+    struct stat& found = st ? *st : own;
+    if (stat(direct.c_str(), &found) == 0) {
+      if (exists) *exists = true;
+      return direct;
+    }
+  }
+
+  // Folders under the data root are the installation's: their listings are trusted for the run.
+  const std::string dataRoot = base == Base::Root ? root : DataRoot();
+  auto underRoot = [&](const std::string& folder) {
+    return base == Base::Root ||
+           (!dataRoot.empty() && folder.size() >= dataRoot.size() &&
+            folder.compare(0, dataRoot.size(), dataRoot) == 0 &&
+            (folder.size() == dataRoot.size() || folder[dataRoot.size()] == '/'));
+  };
+
+  std::string out = top;
   std::string lookIn = out.empty() ? std::string(".") : out;
   bool folderExists = true;
-  for (const std::string& part : parts) {
+  MappedPath memo;
+  bool memoable = !memoKey.empty();
+  for (size_t n = 0; n < parts.size(); ++n) {
+    const std::string& part = parts[n];
     std::string chosen = Cp1252ToUtf8(part);
     if (part != ".." && folderExists) {
-      struct stat st;
-      if (lstat(JoinPath(lookIn, chosen).c_str(), &st) != 0) {
-        std::string entry;
-        if (FindNoCase(lookIn, part, entry)) chosen = entry;
-        else folderExists = false;
+      const bool trusted = underRoot(lookIn);
+      const FolderListing* listing = Listing(lookIn, trusted);
+      std::string entry;
+      // Whether this folder's listing must be unchanged for the answer to hold: it matched a
+      // name without regard to case or lacked it, or it holds the last component (a folder
+      // further down that is still there shows that a name found as written still is).
+      bool decided = n + 1 == parts.size();
+      if (listing) {
+        if (listing->Has(chosen)) {
+          // as written
+        } else if (listing->FindNoCase(part, entry)) {
+          chosen = entry;
+          decided = true;
+        } else {
+          folderExists = false;
+          decided = true;
+        }
+        if (!listing->settled) memoable = false;
+        if (decided && !trusted) memo.checks.emplace_back(lookIn, listing->sig);
+      } else {
+        // A folder that cannot be listed may still be searched by name.
+        memoable = false;
+        struct stat probe;
+        if (lstat(JoinPath(lookIn, chosen).c_str(), &probe) != 0) folderExists = false;
       }
     }
     out = JoinPath(out, chosen);
     lookIn = JoinPath(lookIn, chosen);
   }
   if (out.empty()) out = ".";
+  if (memoable) {
+    if (lookups.mapped.size() >= kMaxMappedPaths) lookups.mapped.clear();
+    memo.linuxPath = out;
+    memo.missing = !folderExists;
+    lookups.mapped[memoKey] = std::move(memo);
+  }
+  if (st) {
+    bool ok = stat(out.c_str(), st) == 0;
+    if (exists) *exists = ok;
+  }
   return out;
+}
+
+}  // namespace
+
+std::string MapPath(const std::string& programPath) {
+  return Resolve(programPath, nullptr, nullptr);
 }
 
 std::string ProgramPath(const std::string& linuxPath) { return Utf8ToCp1252(linuxPath); }
 
-bool FileExists(const std::string& programPath) {
-  std::string p = MapPath(programPath);
+bool GetFileStamp(const std::string& programPath, FileStamp& stamp) {
   struct stat st;
-  return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  bool exists = false;
+  Resolve(programPath, &st, &exists);
+  if (!exists || !S_ISREG(st.st_mode)) return false;
+  Signature sig = SignatureOf(st);
+  stamp = FileStamp{sig.dev, sig.ino, sig.size, sig.mtimeNs, sig.ctimeNs, Settled(sig)};
+  return true;
+}
+
+bool FileExists(const std::string& programPath) {
+  struct stat st;
+  bool exists = false;
+  Resolve(programPath, &st, &exists);
+  return exists && S_ISREG(st.st_mode);
 }
 
 bool FolderExists(const std::string& programPath) { return IsFolder(MapPath(programPath)); }
@@ -437,14 +676,67 @@ std::string ModuleFileName() { return ProgramPath(ExecutablePath()); }
 // ---------------------------------------------------------------------------------------------
 // Profile reads
 
-std::string GetPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& def, const std::string& file,
-                                    size_t bufferSize) {
-  std::string path = IsBareFileName(file) ? WindowsFolder() + "\\" + file : file;
+namespace {
 
+// Reads and parses a profile (Linux path), or finds it parsed and unchanged since; st is what
+// a stat of the path just gave. Null when the file cannot be read.
+const ProfileImage* Profile(const std::string& linuxPath, const struct stat& st) {
+  auto it = lookups.profiles.find(linuxPath);
+  if (it != lookups.profiles.end()) {
+    if (it->second.settled && it->second.sig == SignatureOf(st)) return &it->second;
+    lookups.profiles.erase(it);
+  }
+  int fd = open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat own;
+  if (fstat(fd, &own) != 0 || !S_ISREG(own.st_mode) || own.st_size > kMaxKeptProfile) {
+    close(fd);
+    return nullptr;
+  }
+  ProfileImage image;
+  image.sig = SignatureOf(own);
+  image.settled = Settled(image.sig);
+  ++lookups.profileReads;
+
+  ProfileSection* current = nullptr;
+  auto onLine = [&](std::string_view line) -> bool {
+    std::string_view t = Trim(line);
+    if (t.empty() || t[0] == ';') return true;
+    if (t[0] == '[') {
+      std::string_view name = t.substr(1);
+      size_t close = name.find(']');
+      if (close != std::string_view::npos) name = name.substr(0, close);
+      image.sections.push_back(ProfileSection{std::string(Trim(name)), {}});
+      current = &image.sections.back();
+      return true;
+    }
+    if (!current) return true;
+    size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return true;
+    std::string_view v = Trim(t.substr(eq + 1));
+    v = v.substr(0, v.find('\0'));
+    current->keys.emplace_back(std::string(Trim(t.substr(0, eq))), std::string(v));
+    return true;
+  };
+  LineSplitter splitter;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    splitter.Feed(buf, static_cast<size_t>(n), onLine);
+  }
+  splitter.Finish(onLine);
+  close(fd);
+  if (lookups.profiles.size() >= kMaxKeptProfiles) lookups.profiles.clear();
+  return &(lookups.profiles[linuxPath] = std::move(image));
+}
+
+// The profile read of a file too large to keep: line by line, up to the key.
+bool ReadProfileStreaming(const std::string& path, const std::string& section,
+                          const std::string& key, std::string& value) {
   bool inSection = false;
   bool found = false;
-  std::string value;
   auto onLine = [&](std::string_view line) -> bool {
     std::string_view t = Trim(line);
     if (t.empty() || t[0] == ';') return true;
@@ -468,13 +760,50 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
   };
 
   File f;
-  if (!section.empty() && !key.empty() && f.Open(path, File::ForRead)) {
+  if (f.Open(path, File::ForRead)) {
     LineSplitter splitter;
     char buf[4096];
     bool more = true;
     size_t n;
     while (more && (n = f.Read(buf, sizeof buf)) > 0) more = splitter.Feed(buf, n, onLine);
     if (more) splitter.Finish(onLine);
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& def, const std::string& file,
+                                    size_t bufferSize) {
+  std::string path = IsBareFileName(file) ? WindowsFolder() + "\\" + file : file;
+
+  bool found = false;
+  std::string value;
+  if (!section.empty() && !key.empty()) {
+    struct stat st;
+    bool exists = false;
+    std::string linuxPath = Resolve(path, &st, &exists);
+    if (exists && S_ISREG(st.st_mode)) {
+      const ProfileImage* image =
+          st.st_size <= kMaxKeptProfile ? Profile(linuxPath, st) : nullptr;
+      if (image) {
+        // Only the first section of that name is searched; in it the first line of the key wins.
+        for (const ProfileSection& s : image->sections) {
+          if (!EqualNoCase1252(s.name, section)) continue;
+          for (const auto& [k, v] : s.keys) {
+            if (EqualNoCase1252(k, key)) {
+              value = v;
+              found = true;
+              break;
+            }
+          }
+          break;
+        }
+      } else {
+        found = ReadProfileStreaming(path, section, key, value);
+      }
+    }
   }
 
   if (!found) {
@@ -489,10 +818,12 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 // ---------------------------------------------------------------------------------------------
 // The registry
 
-std::string AppDataFolder() {
-  std::string xdg = Getenv("XDG_CONFIG_HOME");
+namespace {
+
+// $XDG_CONFIG_HOME when absolute, else $HOME/.config (HOME from the user database when unset).
+std::string FindAppDataFolder(const std::string& xdg, const std::string& homeEnv) {
   if (!xdg.empty() && xdg[0] == '/') return StripTrailingSlashes(xdg);
-  std::string home = Getenv("HOME");
+  std::string home = homeEnv;
   if (home.empty()) {
     struct passwd pw;
     struct passwd* result = nullptr;
@@ -504,6 +835,20 @@ std::string AppDataFolder() {
   if (home.empty()) return std::string();
   return JoinPath(StripTrailingSlashes(home), ".config");
 }
+
+}  // namespace
+
+std::string AppDataFolder() {
+  std::string xdg = Getenv("XDG_CONFIG_HOME");
+  std::string homeEnv = Getenv("HOME");
+  std::string env = xdg + '\0' + homeEnv;
+  if (lookups.appDataKnown && lookups.appDataEnv == env) return lookups.appData;
+  lookups.appDataKnown = true;
+  lookups.appDataEnv = env;
+  lookups.appData = FindAppDataFolder(xdg, homeEnv);
+  return lookups.appData;
+}
+
 
 std::string RegistryOverrideFile() {
   std::string env = Getenv("HEXAFALA_REGISTRY");
@@ -556,6 +901,29 @@ bool RegistryLookupInText(std::string_view text, uintptr_t root, const std::stri
   LineSplitter splitter;
   if (splitter.Feed(text.data(), text.size(), onLine)) splitter.Finish(onLine);
   return found;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the lookups remember
+
+void InitFileLookups() {
+  const uint64_t writes = lookups.writes;  // a count over the whole run
+  lookups = Lookups();
+  lookups.writes = writes;
+}
+
+uint64_t FileWriteCount() { return lookups.writes; }
+
+uint64_t ProfileReadCount() { return lookups.profileReads; }
+
+void NoteFileWritten(const std::string& linuxPath) {
+  // Writes are rare (a saved consultation, the reader's temporary file): everything remembered
+  // goes, so no other spelling of the same file or folder (a link, a relative path) stays stale.
+  (void)linuxPath;
+  ++lookups.writes;
+  lookups.folders.clear();
+  lookups.profiles.clear();
+  lookups.mapped.clear();
 }
 
 bool RegQueryValue(uintptr_t root, const std::string& key, const std::string& valueName,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/system.h"
 
 extern char** environ;
 
@@ -121,6 +122,7 @@ std::FILE* CreateForWriting(const std::string& linuxPath, std::string* why) {
     close(fd);
     return nullptr;
   }
+  NoteFileWritten(linuxPath);
   std::FILE* f = fdopen(fd, "wb");
   if (!f) {
     if (why) *why = std::strerror(errno);
@@ -186,9 +188,11 @@ std::string PrivateFolder() {
     if (home.empty()) return std::string();
     cache = Join(home, ".cache");
   }
-  mkdir(cache.c_str(), 0700);  // the cache folder itself may be missing on a fresh account
+  if (mkdir(cache.c_str(), 0700) == 0)  // the cache folder itself may be missing on a fresh account
+    NoteFileWritten(cache);
   std::string own = Join(cache, "hexafala");
-  if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  if (mkdir(own.c_str(), 0700) == 0) NoteFileWritten(own);
+  else if (errno != EEXIST) return std::string();
   return IsPrivateFolder(own) ? ProgramPath(own) : std::string();
 }
 
@@ -197,7 +201,9 @@ bool RemoveLeftoverFile(const std::string& programPath) {
   struct stat st;
   if (p.empty() || lstat(p.c_str(), &st) != 0) return false;
   if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) return false;
-  return unlink(p.c_str()) == 0;
+  if (unlink(p.c_str()) != 0) return false;
+  NoteFileWritten(p);
+  return true;
 }
 
 std::string DocumentsFolder() {

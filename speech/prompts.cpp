@@ -111,7 +111,7 @@ void PlayPrompt(const std::string& name) {
 void SpeakChar(uint8_t code) {
   WaitServerSpeech();
   const std::string file = CharSoundFile(code);
-  if (!file.empty()) wav::PlayWaveFile(file);
+  if (!file.empty()) wav::PlayKeptWaveFile(file);
 }
 
 void PlayWaveImageAndWait(const uint8_t* image, size_t size) {

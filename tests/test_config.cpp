@@ -1,8 +1,11 @@
 // The configuration file: where it is found, the folder shorthands and the legacy fallback.
+#include <chrono>
 #include <fstream>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/system.h"
 #include "console/config.h"
 #include "tests/fixture.h"
 
@@ -148,6 +151,45 @@ TEST_F(ConfigTest, AConfigurationFolderThatHoldsAShorthandCannotMakeExpansionEnd
   std::string value = con::ReadConfigString("T", "E");
   EXPECT_LE(value.size(), (folder.size() + 10) * (con::kMaxExpansions + 1));
   EXPECT_EQ(value.substr(value.size() - 6), "\\dados");
+}
+
+// The file is parsed once and kept; a change is seen at the next read, whether the program
+// wrote it or something else did behind its back, even with the same size and modification time.
+TEST_F(ConfigTest, TheParsedFileIsKeptUntilItChanges) {
+  const fs::path user = root_ / "config/Arauto/Arauto.ini";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  UserFile("[T]\r\nA=1\r\n");
+  fs::last_write_time(user, old);  // settled: what was read of it can be kept
+  const uint64_t reads = plat::ProfileReadCount();
+  EXPECT_EQ(con::ReadConfigString("T", "A"), "1");
+  EXPECT_EQ(con::ReadConfigString("t", "a"), "1");
+  EXPECT_EQ(con::ReadConfigDirect("T", "A", "d", 255), "1");
+  EXPECT_EQ(plat::ProfileReadCount() - reads, 1u);
+
+  // Rewritten behind its back: same size, the same old modification time given back.
+  UserFile("[T]\r\nA=2\r\n");
+  fs::last_write_time(user, old);
+  EXPECT_EQ(con::ReadConfigString("T", "A"), "2");
+
+  // Written by the program itself (settings saved), again the same size and time stamp.
+  {
+    plat::File f;
+    ASSERT_TRUE(f.Open(plat::ProgramPath(user.string()), plat::File::ForWrite));
+    ASSERT_TRUE(f.Write("[T]\r\nA=3\r\n"));
+    ASSERT_TRUE(f.Close());
+  }
+  fs::last_write_time(user, old);
+  EXPECT_EQ(con::ReadConfigString("T", "A"), "3");
+  EXPECT_EQ(plat::ProfileReadCount() - reads, 3u);
+
+  // Emptied: a direct read takes the key from the shipped file; removed: the shipped file is
+  // the configuration.
+  WindowsFile("[T]\r\nA=9\r\n");
+  UserFile("");
+  EXPECT_EQ(con::ReadConfigDirect("T", "A", "d", 255), "9");
+  fs::remove(user);
+  EXPECT_EQ(con::ReadConfigString("T", "A"), "9");
+  EXPECT_EQ(con::FindConfigFolder(), "C:\\WINDOWS");
 }
 
 }  // namespace

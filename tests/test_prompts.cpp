@@ -1,6 +1,8 @@
 // Recorded prompts, character sounds, the generated signals and the speak / stop / wait
 // primitives, on the headless front end.
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,32 @@ TEST_F(PromptsTest, SpeakCharPlaysTheCharacterSoundOrTheUnknownOneAndSkipsContro
   std::filesystem::remove(root_ / "som/letras/_unknown.wav");
   spc::SpeakChar('B');
   EXPECT_TRUE(hl::Sounds().empty());
+}
+
+// A character's file is read once and played from memory after that; one that changes on the
+// disk is read again, a deleted one is no longer heard.
+TEST_F(PromptsTest, ACharacterSoundIsReadOnceUntilItsFileChanges) {
+  namespace fs = std::filesystem;
+  const fs::path file = root_ / "som/letras/_97.wav";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  Put("som/letras/_97.wav", 1102);
+  fs::last_write_time(file, old);  // settled: its image can be kept
+  const uint64_t reads = wav::WaveEngineState().kept.reads;
+  spc::SpeakChar('a');
+  spc::SpeakChar('a');
+  EXPECT_EQ(wav::WaveEngineState().kept.reads - reads, 1u);
+
+  Put("som/letras/_97.wav", 2205);  // replaced behind the program's back by a longer sound
+  fs::last_write_time(file, old);
+  spc::SpeakChar('a');
+  EXPECT_EQ(wav::WaveEngineState().kept.reads - reads, 2u);
+  fs::remove(file);
+  spc::SpeakChar('a');  // neither the character's file nor _unknown.wav: nothing
+  ASSERT_EQ(hl::Sounds().size(), 3u);
+  for (const auto& s : hl::Sounds()) EXPECT_EQ(s.what, "som/letras/_97.wav");
+  EXPECT_EQ(hl::Sounds()[0].durationMs, 99u);
+  EXPECT_EQ(hl::Sounds()[1].durationMs, 99u);
+  EXPECT_EQ(hl::Sounds()[2].durationMs, 200u);
 }
 
 TEST_F(PromptsTest, SpellTextSpeaksEachCharacterWithTheTabAsACommonPrompt) {
