@@ -74,20 +74,15 @@ bool SdlWindow::CreateWindow(const WindowSpec& spec) {
   SDL_SetWindowMinimumSize(window_, 16 * metrics_.cellWidth, 4 * metrics_.cellHeight);
   SDL_SetWindowMaximumSize(window_, std::min(w, std::max(usable.w, 16 * metrics_.cellWidth)),
                            std::min(h, std::max(usable.h, 4 * metrics_.cellHeight)));
-  if (!CreateResources()) {
-    ReportError("a janela n\xE3o pode ser desenhada: " + Utf8ToCp1252(SDL_GetError()));
-    DestroyResources();
-    SDL_DestroyWindow(window_);
-    window_ = nullptr;
-    return false;
-  }
   Message m;
   m.message = WM_CREATE;
   DispatchMessage(m);
   // The window appears, with its first frame, when the program first waits (for a key, a sound
   // or a delay), or once it has been busy for kShowDelayUs. Mapping and filling a large window
   // costs tens of milliseconds, and the user should not wait that long for the first word: the
-  // opening prompt starts first.
+  // opening prompt starts first. The renderer and the screen texture (about 15 ms for a large
+  // window) are made then too; until then the console's drawing waits in its own buffers, and
+  // the window is painted from them as it appears.
   showPending_ = true;
   createdUs_ = MonotonicUs();
   maximisePending_ = spec.maximised;
@@ -99,6 +94,15 @@ bool SdlWindow::CreateWindow(const WindowSpec& spec) {
 void SdlWindow::ShowPendingWindow() {
   if (!showPending_) return;
   showPending_ = false;
+  if (!renderer_) {
+    if (CreateResources()) {
+      invalid_ = true;
+      UpdateWindow();  // the whole console, from its buffers
+    } else {
+      ReportError("a janela n\xE3o pode ser desenhada: " + Utf8ToCp1252(SDL_GetError()));
+      DestroyResources();
+    }
+  }
   SDL_ShowWindow(window_);
   if (maximisePending_) SDL_MaximizeWindow(window_);
   SDL_RaiseWindow(window_);
@@ -136,7 +140,7 @@ void SdlWindow::EndDraw() {
 }
 
 void SdlWindow::DrawRun(int col, int row, const uint8_t* chars, int n, uint32_t fg, uint32_t bg) {
-  if (!window_ || !chars || row < 0 || row >= kRows || n <= 0) return;
+  if (!window_ || !renderer_ || !chars || row < 0 || row >= kRows || n <= 0) return;
   int c0 = std::max(0, col), c1 = std::min(kCols, col + n);
   if (c0 >= c1) return;
   const int cw = metrics_.cellWidth, ch = metrics_.cellHeight;
@@ -156,7 +160,7 @@ void SdlWindow::DrawRun(int col, int row, const uint8_t* chars, int n, uint32_t 
 }
 
 void SdlWindow::ScrollUp(int left, int top, int right, int bottom, uint32_t fill) {
-  if (!window_) return;
+  if (!window_ || !renderer_) return;
   left = std::max(0, left);
   right = std::min(kCols - 1, right);
   top = std::max(0, top);
@@ -191,7 +195,8 @@ void SdlWindow::ScrollUp(int left, int top, int right, int bottom, uint32_t fill
 }
 
 void SdlWindow::DrawPixels(int x, int y, int w, int h, const std::vector<uint32_t>& pixels) {
-  if (!window_ || w <= 0 || h <= 0 || pixels.size() < static_cast<size_t>(w) * h) return;
+  if (!window_ || !renderer_ || w <= 0 || h <= 0 || pixels.size() < static_cast<size_t>(w) * h)
+    return;
   SDL_Texture* t =
       SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!t) return;
@@ -205,7 +210,7 @@ void SdlWindow::DrawPixels(int x, int y, int w, int h, const std::vector<uint32_
 
 void SdlWindow::DrawText(int x, int y, const std::string& text, const FontSpec& font, uint32_t fg,
               uint32_t bg) {
-  if (!window_ || text.empty()) return;
+  if (!window_ || !renderer_ || text.empty()) return;
   const FontSpec& have = large_.spec;
   if (!large_.font || have.face != font.face || have.width != font.width ||
       have.height != font.height || have.weight != font.weight) {
