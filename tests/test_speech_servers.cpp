@@ -49,6 +49,23 @@ class ServersTest : public testing_support::SpeakingTest {
     spc::StartSpeech(0, "\\som\\hexafala");
   }
 
+  // Starts with a server that cannot be had (none can be spawned either): no server is open,
+  // the built-in voice speaks, and nothing is said about it in a message box.
+  void ExpectTheBuiltInVoice(const std::string& servfala) {
+    setenv("SPEECHD_CMD", "/bin/false", 1);
+    StartWithServer(servfala);
+    unsetenv("SPEECHD_CMD");
+    EXPECT_FALSE(spc::Speech().serverActive);
+    EXPECT_EQ(eng::ServerState().open, nullptr);
+    hl::ClearRecords();
+    spc::SpeakText("ola");
+    spc::WaitSpeech();
+    Names heard = Heard();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "synth"), heard.end());
+    EXPECT_TRUE(hl::MessageBoxes().empty());
+    spc::EndSpeech();
+  }
+
   // Polls as the speech layer does until the server is quiet (at most limitMs of real time).
   static bool WaitQuiet(int limitMs = 10000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
@@ -217,19 +234,8 @@ TEST_F(SpeechdTest, ASpeedChangeReopensTheServerWithTheSameVoice) {
 // No server running and none can be started: the built-in voice speaks, without a message.
 TEST_F(ServersTest, WithoutASpeechServerTheBuiltInVoiceSpeaks) {
   PrivateSpeechd nowhere("none");  // an empty runtime folder: no server socket
-  setenv("SPEECHD_CMD", "/bin/false", 1);
-  StartWithServer("VOZ=1\r\nTIPOSAPI=5\r\n");
-  unsetenv("SPEECHD_CMD");
-  EXPECT_FALSE(spc::Speech().serverActive);
+  ExpectTheBuiltInVoice("VOZ=1\r\nTIPOSAPI=5\r\n");
   EXPECT_EQ(eng::ServerState().openRequests, 1);
-  EXPECT_EQ(eng::ServerState().open, nullptr);
-  hl::ClearRecords();
-  spc::SpeakText("ola");
-  spc::WaitSpeech();
-  Names heard = Heard();
-  EXPECT_NE(std::find(heard.begin(), heard.end(), "synth"), heard.end());
-  EXPECT_TRUE(hl::MessageBoxes().empty());
-  spc::EndSpeech();
 }
 
 // ---- Without the engines' modules
@@ -246,20 +252,6 @@ class NoModulesTest : public ServersTest {
   void TearDown() override {
     ServersTest::TearDown();
     plat::modules::UseFolderForTests("");
-  }
-  void ExpectTheBuiltInVoice(const std::string& servfala) {
-    setenv("SPEECHD_CMD", "/bin/false", 1);
-    StartWithServer(servfala);
-    unsetenv("SPEECHD_CMD");
-    EXPECT_FALSE(spc::Speech().serverActive);
-    EXPECT_EQ(eng::ServerState().open, nullptr);
-    hl::ClearRecords();
-    spc::SpeakText("ola");
-    spc::WaitSpeech();
-    Names heard = Heard();
-    EXPECT_NE(std::find(heard.begin(), heard.end(), "synth"), heard.end());
-    EXPECT_TRUE(hl::MessageBoxes().empty());
-    spc::EndSpeech();
   }
 };
 
