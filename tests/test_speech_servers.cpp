@@ -185,10 +185,12 @@ TEST_F(SpeechdTest, AKeyCutsServerSpeechAndStaysForTheReader) {
                  "dizer o que pensa sobre o assunto.");
   auto start = std::chrono::steady_clock::now();
   // Wait until the voice speaks (its command has recorded the text), then type.
+  // (file_size gives -1, not 0, for a file that is not there yet: the server may report the
+  // start before the voice's command has written anything.)
   auto speaking = [&] {
     std::error_code ec;
-    return plat::SpeechdLastTimes().begun > 0 &&
-           std::filesystem::file_size(server_->Said(), ec) > 0;
+    auto size = std::filesystem::file_size(server_->Said(), ec);
+    return plat::SpeechdLastTimes().begun > 0 && !ec && size > 0;
   };
   while (!speaking() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
     eng::ServerIsSpeaking(false);
