@@ -23,29 +23,23 @@ namespace {
 
 constexpr int kApiBasePort = 4101;
 
-bool PortFree(int port) {
+// Tries a TCP socket on the loopback port: binding it (true when the port is free) or
+// connecting to it (true when something listens there).
+bool TryLoopbackPort(int port, bool connect) {
   int s = ::socket(AF_INET, SOCK_STREAM, 0);
   if (s < 0) return false;
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  const sockaddr* addr = reinterpret_cast<sockaddr*>(&a);
+  bool ok = (connect ? ::connect(s, addr, sizeof a) : ::bind(s, addr, sizeof a)) == 0;
   ::close(s);
   return ok;
 }
 
-bool PortListening(int port) {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (s < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(s);
-  return ok;
-}
+bool PortFree(int port) { return TryLoopbackPort(port, false); }
+bool PortListening(int port) { return TryLoopbackPort(port, true); }
 
 bool Exited(int pid) {
   int status;
