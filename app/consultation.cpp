@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "editor/runtime.h"
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 #include "console/config.h"
 #include "speech/prompts.h"
 #include "speech/speech.h"

@@ -1,6 +1,6 @@
 #include "app/hexagram_text.h"
 
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 namespace app {
 

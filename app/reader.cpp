@@ -7,8 +7,8 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "editor/line_editor.h"
-#include "platform/files.h"
-#include "platform/platform.h"
+#include "platform/os/files.h"
+#include "platform/core/platform.h"
 #include "speech/prompts.h"
 #include "speech/speak_text.h"
 

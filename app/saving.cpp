@@ -10,9 +10,9 @@
 #include "console/key_codes.h"
 #include "console/registry.h"
 #include "editor/line_editor.h"
-#include "platform/files.h"
-#include "platform/platform.h"
-#include "platform/user_files.h"
+#include "platform/os/files.h"
+#include "platform/core/platform.h"
+#include "platform/os/user_files.h"
 #include "speech/prompts.h"
 
 namespace app {

@@ -28,9 +28,9 @@
 
 #include "console/braille.h"
 #include "console/console.h"
-#include "platform/brlapi_display.h"
-#include "platform/platform.h"
-#include "tests/fake_braille_display.h"
+#include "platform/clients/brlapi/brlapi_display.h"
+#include "platform/core/platform.h"
+#include "tests/support/fake_braille_display.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -30,7 +30,7 @@
 #include <unistd.h>
 
 #include "bench/exe_dir.h"
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
 #include "speech/translator.h"

@@ -22,11 +22,11 @@
 #include "console/console.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
-#include "platform/espeak_voice.h"
-#include "platform/platform.h"
-#include "platform/sdl_frontend.h"
-#include "platform/speechd_client.h"
-#include "tests/private_speechd.h"
+#include "platform/clients/espeak/espeak_voice.h"
+#include "platform/core/platform.h"
+#include "platform/frontends/sdl/sdl_frontend.h"
+#include "platform/clients/speechd/speechd_client.h"
+#include "tests/support/private_speechd.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include "console/console.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
-#include "engines/tts_driver.h"
-#include "platform/files.h"
-#include "platform/headless.h"
-#include "platform/mbrola_process.h"
-#include "platform/platform.h"
-#include "platform/sdl_frontend.h"
+#include "engines/tts/tts_driver.h"
+#include "platform/os/files.h"
+#include "platform/frontends/headless/headless.h"
+#include "platform/clients/mbrola/mbrola_process.h"
+#include "platform/core/platform.h"
+#include "platform/frontends/sdl/sdl_frontend.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
 # The braille benchmark plays the display through the same fake display as the tests.
 if(TARGET bench_braille)
-  target_sources(bench_braille PRIVATE ${CMAKE_SOURCE_DIR}/tests/fake_braille_display.cpp)
+  target_sources(bench_braille PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/fake_braille_display.cpp)
 endif()

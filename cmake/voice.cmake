@@ -8,9 +8,7 @@
 # a copy of the list it rendered and does nothing when the list has not changed, so a change to
 # the runtime only costs the (short) listing; a change to the rules, the texts or the tools makes
 # the data again.
-if(NOT TARGET PkgConfig::ESPEAKNG)
-  pkg_check_modules(ESPEAKNG REQUIRED IMPORTED_TARGET espeak-ng)
-endif()
+# espeak-ng was found by prompts.cmake, included before this file.
 
 add_executable(voice_units tools/voice_units.cpp)
 target_link_libraries(voice_units PRIVATE hexafala_runtime)

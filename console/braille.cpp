@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "platform/brlapi_display.h"
+#include "platform/clients/brlapi/brlapi_display.h"
 
 namespace con {
 

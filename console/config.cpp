@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "console/registry.h"
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 
 namespace con {
 

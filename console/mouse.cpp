@@ -1,7 +1,7 @@
 #include "console/mouse.h"
 
 #include "console/console.h"
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 
 namespace con {
 

@@ -1,7 +1,7 @@
 // Registry and clock helpers.
 #include "console/registry.h"
 
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 
 namespace con {
 

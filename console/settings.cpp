@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "console/console.h"
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 #include "console/config.h"
 
 namespace con {

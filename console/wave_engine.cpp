@@ -6,8 +6,8 @@
 #include <ostream>
 
 #include "console/console.h"
-#include "platform/files.h"
-#include "platform/wave_chunks.h"
+#include "platform/os/files.h"
+#include "platform/core/wave_chunks.h"
 
 namespace wav {
 

@@ -14,7 +14,7 @@
 #include "console/key_codes.h"
 #include "console/wave_engine.h"
 #include "editor/screen_review.h"
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 #include "speech/announcements.h"
 #include "speech/numbers.h"
 #include "speech/prompts.h"

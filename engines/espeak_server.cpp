@@ -15,8 +15,8 @@
 #include "console/console.h"
 #include "console/wave_engine.h"
 #include "engines/servers.h"
-#include "platform/espeak_voice.h"
-#include "platform/platform.h"
+#include "platform/clients/espeak/espeak_voice.h"
+#include "platform/core/platform.h"
 
 namespace eng {
 

@@ -3,7 +3,7 @@
 
 #include "console/console.h"
 #include "engines/servers.h"
-#include "engines/tts_driver.h"
+#include "engines/tts/tts_driver.h"
 
 namespace eng {
 

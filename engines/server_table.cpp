@@ -1,7 +1,7 @@
 // Which server speaks for each kind (see servers.h).
 #include "engines/servers.h"
 
-#include "engines/tts_driver.h"
+#include "engines/tts/tts_driver.h"
 
 namespace eng {
 

@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "engines/servers.h"
-#include "platform/speechd_client.h"
+#include "platform/clients/speechd/speechd_client.h"
 
 namespace eng {
 

@@ -5,9 +5,9 @@
 
 #include "console/console.h"
 #include "console/wave_engine.h"
-#include "platform/platform.h"
-#include "platform/power.h"
-#include "platform/shell.h"
+#include "platform/core/platform.h"
+#include "platform/os/power.h"
+#include "platform/os/shell.h"
 #include "console/config.h"
 #include "speech/prompts.h"
 #include "speech/speak_text.h"

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "console/wave_engine.h"
-#include "platform/files.h"
-#include "platform/platform.h"
+#include "platform/os/files.h"
+#include "platform/core/platform.h"
 #include "console/config.h"
 #include "speech/prompts.h"
 #include "speech/translator.h"

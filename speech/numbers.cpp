@@ -5,7 +5,7 @@
 
 #include "console/registry.h"
 #include "console/wave_engine.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 #include "speech/prompts.h"
 #include "speech/sound_trace.h"
 

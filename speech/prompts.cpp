@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 
 namespace spc {
 

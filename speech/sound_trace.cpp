@@ -2,7 +2,7 @@
 #include "speech/sound_trace.h"
 
 #include "console/console.h"
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
 

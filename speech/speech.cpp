@@ -4,13 +4,13 @@
 #include <ostream>
 
 #include "console/console.h"
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 #include "console/magnifier.h"
 #include "console/settings.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
 #include "console/config.h"
-#include "platform/report.h"
+#include "platform/core/report.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
 #include "speech/voice_failure.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 namespace spc {
 

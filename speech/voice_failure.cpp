@@ -1,7 +1,7 @@
 #include "speech/voice_failure.h"
 
-#include "platform/files.h"
-#include "platform/platform.h"
+#include "platform/os/files.h"
+#include "platform/core/platform.h"
 #include "console/config.h"
 #include "speech/diphone.h"
 

@@ -7,8 +7,8 @@
 
 #include "console/wave_engine.h"
 #include "speech/announcements.h"
-#include "tests/child_output.h"
-#include "tests/speaking_fixture.h"
+#include "tests/support/child_output.h"
+#include "tests/support/speaking_fixture.h"
 
 using testing_support::SpeakingTest;
 

@@ -12,14 +12,14 @@
 #include "console/braille.h"
 #include "console/console.h"
 #include "editor/line_editor.h"
-#include "platform/brlapi_display.h"
-#include "platform/shell.h"
+#include "platform/clients/brlapi/brlapi_display.h"
+#include "platform/os/shell.h"
 #include "console/config.h"
 #include "speech/diphone.h"
 #include "speech/speech.h"
 #include "speech/translator.h"
-#include "tests/fake_braille_display.h"
-#include "tests/fixture.h"
+#include "tests/support/fake_braille_display.h"
+#include "tests/support/fixture.h"
 
 namespace fs = std::filesystem;
 using testing_support::FakeBrailleDisplay;

@@ -3,11 +3,11 @@
 #include <fstream>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/platform.h"
-#include "platform/system.h"
+#include "platform/os/files.h"
+#include "platform/core/platform.h"
+#include "platform/os/system.h"
 #include "console/config.h"
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 
 using testing_support::HeadlessTest;
 

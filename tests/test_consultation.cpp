@@ -19,14 +19,14 @@
 #include "app/tables.h"
 #include "console/wave_engine.h"
 #include "editor/line_editor.h"
-#include "platform/privileges.h"
-#include "platform/shell.h"
+#include "tests/support/privileges.h"
+#include "platform/os/shell.h"
 #include "console/config.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
 #include "speech/speech.h"
 #include "speech/translator.h"
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 
 namespace fs = std::filesystem;
 using testing_support::HeadlessTest;

@@ -21,9 +21,9 @@
 #include "speech/prompts.h"
 #include "speech/speech.h"
 #include "speech/translator.h"
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 #include "tools/voice_measures.h"
-#include "tests/wav_files.h"
+#include "tests/support/wav_files.h"
 
 using testing_support::HeadlessTest;
 using testing_support::MakeWav;

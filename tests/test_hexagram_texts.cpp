@@ -8,7 +8,7 @@
 
 #include "app/hexagram_text.h"
 #include "app/tables.h"
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/mouse.h"
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 
 using testing_support::HeadlessTest;
 

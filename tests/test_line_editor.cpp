@@ -8,7 +8,7 @@
 #include "console/wave_engine.h"
 #include "editor/line_editor.h"
 #include "speech/diphone.h"
-#include "tests/speaking_fixture.h"
+#include "tests/support/speaking_fixture.h"
 
 using testing_support::SpeakingTest;
 

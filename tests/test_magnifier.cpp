@@ -1,6 +1,6 @@
 // The magnified line: its window over the edited text, the marked character, the colours.
 #include "console/magnifier.h"
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 
 using testing_support::HeadlessTest;
 

@@ -1,4 +1,4 @@
-// The loadable modules (platform/modules.h): the window, espeak-ng, the speech server's client
+// The loadable modules (platform/modules/modules.h): the window, espeak-ng, the speech server's client
 // and the braille daemon's client are loaded only when first used, and a module that cannot be
 // loaded gives the same answers as a missing library or daemon.
 #include <gtest/gtest.h>
@@ -8,13 +8,13 @@
 #include <fstream>
 #include <string>
 
-#include "platform/brlapi_display.h"
-#include "platform/espeak_voice.h"
-#include "platform/frontend.h"
-#include "platform/modules.h"
-#include "platform/platform.h"
-#include "platform/sdl_frontend.h"
-#include "platform/speechd_client.h"
+#include "platform/clients/brlapi/brlapi_display.h"
+#include "platform/clients/espeak/espeak_voice.h"
+#include "platform/core/frontend.h"
+#include "platform/modules/modules.h"
+#include "platform/core/platform.h"
+#include "platform/frontends/sdl/sdl_frontend.h"
+#include "platform/clients/speechd/speechd_client.h"
 
 namespace {
 

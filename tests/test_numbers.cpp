@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/frontends/headless/headless.h"
 #include "speech/numbers.h"
 #include "speech/prompts.h"
 #include "speech/speech.h"
-#include "tests/fixture.h"
-#include "tests/wav_files.h"
+#include "tests/support/fixture.h"
+#include "tests/support/wav_files.h"
 
 using testing_support::HeadlessTest;
 using testing_support::MakeWav;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/reader.h"
-#include "tests/speaking_fixture.h"
+#include "tests/support/speaking_fixture.h"
 
 namespace {
 

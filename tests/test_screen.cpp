@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 
 using testing_support::HeadlessTest;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editor/screen_review.h"
-#include "tests/speaking_fixture.h"
+#include "tests/support/speaking_fixture.h"
 
 using testing_support::SpeakingTest;
 

@@ -5,7 +5,7 @@
 
 #include "engines/server.h"
 #include "engines/servers.h"
-#include "engines/tts_driver.h"
+#include "engines/tts/tts_driver.h"
 
 namespace {
 

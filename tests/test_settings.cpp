@@ -5,7 +5,7 @@
 
 #include "console/settings.h"
 #include "console/config.h"
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 
 using testing_support::HeadlessTest;
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/power.h"
-#include "platform/shell.h"
-#include "tests/child_output.h"
+#include "platform/os/power.h"
+#include "platform/os/shell.h"
+#include "tests/support/child_output.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include "console/magnifier.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
-#include "platform/headless.h"
+#include "platform/frontends/headless/headless.h"
 #include "console/config.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
 #include "speech/speak_text.h"
 #include "speech/speech.h"
 #include "speech/translator.h"
-#include "tests/fixture.h"
-#include "tests/wav_files.h"
+#include "tests/support/fixture.h"
+#include "tests/support/wav_files.h"
 
 using testing_support::HeadlessTest;
 

@@ -12,12 +12,12 @@
 #include "console/wave_engine.h"
 #include "engines/server.h"
 #include "engines/servers.h"
-#include "platform/espeak_voice.h"
-#include "platform/modules.h"
-#include "platform/speechd_client.h"
+#include "platform/clients/espeak/espeak_voice.h"
+#include "platform/modules/modules.h"
+#include "platform/clients/speechd/speechd_client.h"
 #include "speech/speak_text.h"
-#include "tests/private_speechd.h"
-#include "tests/speaking_fixture.h"
+#include "tests/support/private_speechd.h"
+#include "tests/support/speaking_fixture.h"
 
 namespace {
 

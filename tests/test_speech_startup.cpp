@@ -9,16 +9,16 @@
 #include "console/magnifier.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
-#include "platform/espeak_voice.h"
-#include "platform/headless.h"
+#include "platform/clients/espeak/espeak_voice.h"
+#include "platform/frontends/headless/headless.h"
 #include "console/config.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
 #include "speech/speech.h"
 #include "speech/translator.h"
-#include "tests/fixture.h"
-#include "tests/private_speechd.h"
-#include "tests/wav_files.h"
+#include "tests/support/fixture.h"
+#include "tests/support/private_speechd.h"
+#include "tests/support/wav_files.h"
 
 using testing_support::HeadlessTest;
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "console/registry.h"
-#include "platform/files.h"
-#include "platform/system.h"
-#include "tests/fixture.h"
+#include "platform/os/files.h"
+#include "platform/os/system.h"
+#include "tests/support/fixture.h"
 
 using testing_support::HeadlessTest;
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/terminal_keys.h"
-#include "platform/terminal_screen.h"
+#include "platform/core/keys.h"
+#include "platform/frontends/terminal/terminal_keys.h"
+#include "platform/frontends/terminal/terminal_screen.h"
 
 namespace {
 

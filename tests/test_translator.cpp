@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 #include "speech/translator.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include "console/console.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
-#include "engines/tts_driver.h"
-#include "engines/tts_text.h"
-#include "platform/headless.h"
-#include "platform/mbrola_process.h"
-#include "tests/fixture.h"
+#include "engines/tts/tts_driver.h"
+#include "engines/tts/tts_text.h"
+#include "platform/frontends/headless/headless.h"
+#include "platform/clients/mbrola/mbrola_process.h"
+#include "tests/support/fixture.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engines/tts_driver.h"
-#include "engines/tts_normalise.h"
-#include "engines/tts_prosody.h"
-#include "engines/tts_text.h"
-#include "engines/tts_transcribe.h"
-#include "platform/headless.h"
-#include "tests/fixture.h"
+#include "engines/tts/tts_driver.h"
+#include "engines/tts/tts_normalise.h"
+#include "engines/tts/tts_prosody.h"
+#include "engines/tts/tts_text.h"
+#include "engines/tts/tts_transcribe.h"
+#include "platform/frontends/headless/headless.h"
+#include "tests/support/fixture.h"
 
 namespace {
 

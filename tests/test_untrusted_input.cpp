@@ -11,9 +11,9 @@
 #include "app/hexagram_text.h"
 #include "app/reader.h"
 #include "console/console.h"
-#include "platform/files.h"
-#include "platform/platform.h"
-#include "tests/speaking_fixture.h"
+#include "platform/os/files.h"
+#include "platform/core/platform.h"
+#include "tests/support/speaking_fixture.h"
 
 namespace fs = std::filesystem;
 using testing_support::HeadlessTest;

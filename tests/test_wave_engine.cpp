@@ -6,8 +6,8 @@
 
 #include "console/wave_engine.h"
 #include "speech/prompts.h"
-#include "tests/fixture.h"
-#include "tests/wav_files.h"
+#include "tests/support/fixture.h"
+#include "tests/support/wav_files.h"
 
 using testing_support::HeadlessTest;
 using testing_support::MakeWav;

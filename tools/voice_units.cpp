@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 #include "speech/diphone.h"
 #include "speech/translator.h"
 

@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "platform/platform.h"
-#include "platform/user_files.h"
+#include "platform/core/platform.h"
+#include "platform/os/user_files.h"
 #include "console/config.h"
 
 namespace {

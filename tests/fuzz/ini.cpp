@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/settings.h"
-#include "platform/platform.h"
-#include "platform/system.h"
+#include "platform/core/platform.h"
+#include "platform/os/system.h"
 
 namespace {
 

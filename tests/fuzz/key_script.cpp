@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/headless.h"
-#include "platform/platform.h"
+#include "platform/frontends/headless/headless.h"
+#include "platform/core/platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plat::Options options;

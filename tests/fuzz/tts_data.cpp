@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "engines/tts_driver.h"
-#include "engines/tts_normalise.h"
-#include "engines/tts_prosody.h"
-#include "engines/tts_transcribe.h"
+#include "engines/tts/tts_driver.h"
+#include "engines/tts/tts_normalise.h"
+#include "engines/tts/tts_prosody.h"
+#include "engines/tts/tts_transcribe.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/platform.h"
-#include "platform/utf8.h"
+#include "platform/core/platform.h"
+#include "platform/core/utf8.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "console/console.h"
 #include "console/wave_engine.h"
-#include "platform/headless.h"
-#include "platform/platform.h"
+#include "platform/frontends/headless/headless.h"
+#include "platform/core/platform.h"
 
 namespace {
 

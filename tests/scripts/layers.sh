@@ -67,7 +67,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 mkdir -p "$work"/{platform,console,engines,speech,editor,app}
 printf '#include <SDL2/SDL.h>\n#include <unistd.h>\n#include <thread>\n' > "$work/platform/ok.cpp"
-printf '#include "platform/platform.h"\n#include <string>\n#include <vector>\n' > "$work/app/ok.cpp"
+printf '#include "platform/core/platform.h"\n#include <string>\n#include <vector>\n' > "$work/app/ok.cpp"
 printf '#include "console/console.h"\n#include "engines/server.h"\n' > "$work/speech/ok.cpp"
 printf '#include <SDL2/SDL.h>\n' > "$work/console/sdl.cpp"
 printf '  #  include <sys/wait.h>\n' > "$work/editor/posix.cpp"

@@ -1,0 +1,311 @@
+// The text-to-speech driver (see tts_driver.h).
+//
+// The engine is one long-lived mbrola child process. Each utterance starts with a reset (any
+// sound still being made is dropped), then the lines are written one by one and the audio that
+// is ready is read after each; a flush follows the last line, and the audio is read until the
+// engine is idle (the length of its output cannot be worked out from the durations). Audio is
+// gathered into chunks of under 64000 bytes that are handed to the WAV engine as soon as they
+// are full, so the first words sound while the rest is still being made. When the engine dies
+// it is started again and the rest of the utterance goes on.
+#include "engines/tts/tts_driver.h"
+
+#include <cstring>
+
+#include "console/console.h"
+#include "console/registry.h"
+#include "console/wave_engine.h"
+#include "engines/tts/tts_normalise.h"
+#include "engines/tts/tts_prosody.h"
+#include "engines/tts/tts_text.h"
+#include "engines/tts/tts_transcribe.h"
+#include "platform/clients/mbrola/mbrola_process.h"
+#include "platform/core/platform.h"
+#include "console/config.h"
+
+namespace eng {
+
+namespace {
+
+TtsDriverState driver;
+
+constexpr size_t kHeaderSize = 44;
+const char* const kDefaultFolder = "\\winara\\brisatts\\";
+const char* const kFallbackDatabase = "c:\\winara\\brisatts\\br4";
+
+void PutLe32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void PutLe16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// The 44-byte header of 16-bit mono audio at the voice's rate.
+void FillHeader(uint8_t* h, uint32_t dataBytes, uint32_t rate) {
+  std::memcpy(h, "RIFF", 4);
+  PutLe32(h + 4, dataBytes + 36);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  PutLe32(h + 16, 16);
+  PutLe16(h + 20, 1);
+  PutLe16(h + 22, 1);
+  PutLe32(h + 24, rate);
+  PutLe32(h + 28, rate * 2);
+  PutLe16(h + 32, 2);
+  PutLe16(h + 34, 16);
+  std::memcpy(h + 36, "data", 4);
+  PutLe32(h + 40, dataBytes);
+}
+
+// Starts the engine for the database; false when it cannot be run or refuses the database.
+bool StartEngine() {
+  if (!plat::MbrolaStart(driver.databasePath)) return false;
+  driver.sampleRate = plat::MbrolaSampleRate();
+  return true;
+}
+
+void Recover() {
+  ++driver.recoveries;
+  plat::MbrolaKill();
+  StartEngine();
+}
+
+void FreeFrontEndTables() {
+  tts::InitTranscribe();
+  tts::Prosody().diphones.clear();
+}
+
+// Plays the gathered chunk; false when a waiting key has stopped the sound.
+bool PlayChunk(uint32_t& accumulated) {
+  if (accumulated == 0) return true;
+  FillHeader(driver.image.data(), accumulated, driver.sampleRate);
+  wav::LabelNextImage("tts");
+  wav::PlayWaveImage(driver.image.data(), kHeaderSize + accumulated);
+  ++driver.chunksPlayed;
+  driver.bytesPlayed += accumulated;
+  accumulated = 0;
+  return !(wav::WaveEngineState().StopOnKey && con::KeyPressed());
+}
+
+// Adds n bytes of the staging buffer to the chunk, playing the chunk first when it would
+// reach the chunk size. False when a key stopped the sound.
+bool Gather(uint32_t n, uint32_t& accumulated) {
+  bool going = true;
+  if (accumulated + n >= kTtsChunkBytes) going = PlayChunk(accumulated);
+  std::memcpy(driver.image.data() + kHeaderSize + accumulated, driver.staging.data(), n);
+  accumulated += n;
+  return going;
+}
+
+}  // namespace
+
+TtsDriverState& TtsDriver() { return driver; }
+
+void InitTtsDriver() {
+  plat::MbrolaKill();
+  driver = TtsDriverState{};
+  tts::InitNormalise();
+  tts::InitTranscribe();
+  tts::InitProsody();
+}
+
+void ReadTtsFileSettings() {
+  TtsFiles& f = driver.files;
+  f = TtsFiles{};
+  f.database = con::ReadConfigString("BRISATTS", "MBROLA_DB");
+  f.folder = con::ReadConfigString("BRISATTS", "DIR");
+  f.base = con::ReadConfigString("BRISATTS", "BASE");
+  if (f.database.empty()) f.database = "br4";
+  if (f.folder.empty()) {
+    std::string registered;
+    if (con::ReadRegistryString(plat::HKEY_LOCAL_MACHINE,
+                                "SOFTWARE\\TCTS\\Mbrola\\databases\\BR4\\", registered) &&
+        registered.size() >= 3) {
+      f.folder = registered.substr(0, registered.size() - 3);
+    } else {
+      f.folder = kDefaultFolder;
+    }
+  }
+  if (f.base.empty()) f.base = "portug";
+  if (f.folder.empty() || (f.folder.back() != '\\' && f.folder.back() != '/')) f.folder += '\\';
+  std::string stem = f.folder + f.base;
+  f.rules = stem + ".nrl";
+  f.exceptions = stem + ".exc";
+  f.abbreviations = stem + ".abr";
+  f.prosody = stem + ".pro";
+  f.diphones = stem + ".dfn";
+}
+
+bool TtsOpen(const std::string& databaseName, const std::string& rulesFile,
+             const std::string& exceptionsFile, const std::string& abbreviationsFile,
+             const std::string& prosodyFile, const std::string& diphoneFile) {
+  driver.open = false;
+  auto orDefault = [](const std::string& name, const char* def) {
+    return name.empty() ? std::string(def) : name;
+  };
+  // The database registered under its name; else where the system keeps its MBROLA voices.
+  std::string path;
+  if (!con::ReadRegistryString(plat::HKEY_LOCAL_MACHINE,
+                               "SOFTWARE\\TCTS\\Mbrola\\databases\\" + databaseName + "\\",
+                               path) ||
+      path.empty()) {
+    std::string name = tts::Lower(databaseName);
+    std::string system = "/usr/share/mbrola/" + name + "/" + name;
+    path = !name.empty() && name.find('/') == std::string::npos && name.find('\\') ==
+                                                                       std::string::npos &&
+                   plat::FileExists(system)
+               ? system
+               : "";
+  }
+  if (!path.empty()) driver.databasePath = path;
+  if (driver.databasePath.empty()) driver.databasePath = kFallbackDatabase;
+
+  if (!StartEngine()) return false;
+  driver.staging.assign(kTtsReadSamples, 0);
+  driver.image.assign(kHeaderSize + 2 * kTtsReadSamples, 0);
+
+  FreeFrontEndTables();
+  if (!tts::LoadTranscriptionRules(orDefault(rulesFile, "portug.nrl")) ||
+      !tts::LoadExceptionWords(orDefault(exceptionsFile, "portug.exc")))
+    return false;
+  if (!tts::LoadAbbreviations(orDefault(abbreviationsFile, "portug.abr"))) return false;
+  if (!tts::LoadProsody(orDefault(prosodyFile, "portug.pro")) ||
+      !tts::LoadDiphoneList(orDefault(diphoneFile, "portug.dfn")))
+    return false;
+  driver.open = true;
+  return true;
+}
+
+void TtsSetFactors(double pitchFactor, double durationFactor) {
+  driver.pitchFactor = pitchFactor;
+  driver.durationFactor = durationFactor;
+}
+
+std::vector<std::string> TtsPhonemes(const std::string& text) {
+  std::string normal = tts::NormaliseText(text);
+  return tts::TranscribeWords(tts::AssignContours(tts::SplitTokens(normal), true));
+}
+
+std::vector<std::string> TtsFrontEnd(const std::string& text) {
+  return tts::BuildPhonemeLines(TtsPhonemes(text), driver.pitchFactor, driver.durationFactor);
+}
+
+bool TtsSpeak(const std::string& text) {
+  if (tts::TrimControls(text).empty()) return true;
+  driver.lastLines.clear();
+  driver.chunksPlayed = 0;
+  driver.bytesPlayed = 0;
+  if (driver.image.empty()) return false;  // never opened
+  std::vector<std::string> lines = TtsFrontEnd(text);
+
+  wav::WaveEngine& engine = wav::WaveEngineState();
+  const bool raise = engine.RaiseRate, shorten = engine.ShortenSpeech;
+  engine.RaiseRate = false;
+  engine.ShortenSpeech = false;
+
+  bool ok = true;
+  if (!plat::MbrolaReset()) {
+    Recover();
+    ok = false;
+  }
+  uint32_t accumulated = 0;
+  bool going = true;
+  auto readAvailable = [&](int waitMs) {
+    for (;;) {
+      int n = plat::MbrolaRead(driver.staging.data(), kTtsReadSamples, waitMs);
+      if (n < 0) {
+        Recover();
+        ok = false;
+        return false;
+      }
+      if (n == 0) return true;
+      if (!Gather(static_cast<uint32_t>(n) * 2, accumulated)) {
+        going = false;
+        return true;
+      }
+    }
+  };
+  for (size_t i = 0; i < lines.size() && going; ++i) {
+    const bool last = i + 1 == lines.size();
+    if (lines[i].empty() && !last) continue;
+    driver.lastLines.push_back(lines[i]);
+    if (!plat::MbrolaWrite(lines[i])) {
+      Recover();
+      ok = false;
+      continue;
+    }
+    if (last) {
+      if (!plat::MbrolaFlush()) {
+        Recover();
+        ok = false;
+        break;
+      }
+      // After the flush the audio is read until the engine has nothing more to give.
+      while (going) {
+        if (!readAvailable(5)) break;
+        if (plat::MbrolaIdle()) {
+          readAvailable(0);
+          break;
+        }
+      }
+    } else {
+      readAvailable(0);
+    }
+  }
+  if (going && accumulated > 0) {
+    if (accumulated < kTtsMinChunk) {
+      std::memset(driver.image.data() + kHeaderSize + accumulated, 0, kTtsMinChunk - accumulated);
+      accumulated = kTtsMinChunk;
+    }
+    PlayChunk(accumulated);
+  }
+  if (!going) plat::MbrolaReset();  // a key stopped the sound: the rest is not wanted
+
+  engine.RaiseRate = raise;
+  engine.ShortenSpeech = shorten;
+  return ok;
+}
+
+bool TtsIsSpeaking() { return wav::IsWavePlaying(); }
+
+void TtsStop() { wav::StopWave(); }
+
+void TtsClose() {
+  FreeFrontEndTables();
+  plat::MbrolaClose();
+  driver.open = false;
+}
+
+bool TtsServerOpen(int /*voice*/, int rate, int pitch) {
+  const TtsFiles& f = driver.files;
+  bool ok = TtsOpen(f.database, f.rules, f.exceptions, f.abbreviations, f.prosody, f.diphones);
+  TtsSetFactors((pitch + 11) / 11.0, 0.8 - rate / 15.0);
+  return ok;
+}
+
+void TtsServerSpeak(const std::string& text) {
+  TtsSpeak(text);
+  plat::PostMessage(kSpeechPollMessage, 0, 0);
+}
+
+void TtsServerStop() {
+  TtsStop();
+  plat::PostMessage(kSpeechPollMessage, 0, 0);
+}
+
+bool TtsServerIsSpeaking(bool /*strict*/) {
+  bool r = TtsIsSpeaking();
+  if (con::KeyPressed()) {
+    TtsServerStop();
+    r = false;
+  }
+  plat::PostMessage(kSpeechPollMessage, 0, 0);
+  return r;
+}
+
+void TtsServerClose() {
+  while (TtsServerIsSpeaking(false)) con::Delay(500);
+  TtsServerStop();
+  TtsClose();
+}
+
+}  // namespace eng

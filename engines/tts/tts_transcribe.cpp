@@ -1,0 +1,341 @@
+// Stress and transcription of the text-to-speech front end (see tts_transcribe.h).
+//
+// Rules file: one rule a line, left(target)right=output, optionally "|" and a comment; ";"
+// starts a comment line. Letters are upper case. Context symbols, right side (scanning onwards
+// from the letter after the target): "#" a vowel, "%" the end of the word, "&" a sonorant
+// (L M N R Z), "*" a consonant other than L or R follows (not taken), "+" a front vowel
+// (E I É Í), "[" the end of the word or a consonant other than H follows (not taken), "\" an
+// optional S. Left side (scanning backwards from the letter before the target, the context read
+// from its last character): "#" a vowel, "%" the start of the word, "]" a back vowel
+// (A O Á Â Ó Ô), "_" the start of the word or a vowel, "|" one of N R S. Any other character
+// must be there as written.
+#include "engines/tts/tts_transcribe.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engines/tts/tts_text.h"
+
+namespace eng::tts {
+
+namespace {
+
+TranscribeState state;
+
+bool In(char c, const std::string& upperSet) {
+  return c != 0 && upperSet.find(UpperChar(c)) != std::string::npos;
+}
+bool IsVowel(char c) {
+  static const std::string set = Cp("AEIOUÀÁÂÃÉÊÌÍÓÔÕÙÚÜ");
+  return In(c, set);
+}
+bool IsConsonant(char c) {
+  static const std::string set = Cp("BCDFGHJKLMNPQRSTVWXYZÇÑ");
+  return In(c, set);
+}
+bool IsBackVowel(char c) {
+  static const std::string set = Cp("AOÁÂÓÔ");
+  return In(c, set);
+}
+bool IsFrontVowel(char c) {
+  static const std::string set = Cp("EIÉÍ");
+  return In(c, set);
+}
+bool IsSonorant(char c) { return In(c, "LMNRZ"); }
+bool IsNRS(char c) { return In(c, "NRS"); }
+
+bool MatchRight(const std::string& context, const std::string& w, size_t j) {
+  const size_t n = w.size();
+  for (char c : context) {
+    char here = j < n ? w[j] : '\0';
+    switch (c) {
+      case '#':
+        if (!IsVowel(here)) return false;
+        ++j;
+        break;
+      case '%':
+        if (j < n) return false;
+        break;
+      case '&':
+        if (!IsSonorant(here)) return false;
+        ++j;
+        break;
+      case '*':
+        if (!IsConsonant(here) || here == 'L' || here == 'R') return false;
+        break;
+      case '+':
+        if (!IsFrontVowel(here)) return false;
+        ++j;
+        break;
+      case '[':
+        if (j < n && (!IsConsonant(here) || here == 'H')) return false;
+        break;
+      case '\\':
+        if (here == 'S') ++j;
+        break;
+      default:
+        if (here != c) return false;
+        ++j;
+    }
+  }
+  return true;
+}
+
+// i: 1 + the index of the letter before the target (0 = the start of the word).
+bool MatchLeft(const std::string& context, const std::string& w, size_t i) {
+  for (size_t k = context.size(); k-- > 0;) {
+    char c = context[k];
+    char here = i > 0 ? w[i - 1] : '\0';
+    switch (c) {
+      case '#':
+        if (!IsVowel(here)) return false;
+        --i;
+        break;
+      case '%':
+        if (i > 0) return false;
+        break;
+      case ']':
+        if (!IsBackVowel(here)) return false;
+        --i;
+        break;
+      case '_':
+        if (i > 0) {
+          if (!IsVowel(here)) return false;
+          --i;
+        }
+        break;
+      case '|':
+        if (!IsNRS(here)) return false;
+        --i;
+        break;
+      default:
+        if (i == 0 || here != c) return false;
+        --i;
+    }
+  }
+  return true;
+}
+
+bool IsPunctuation(char c) { return c != 0 && std::strchr("!(),.:;?", c) != nullptr; }
+
+}  // namespace
+
+TranscribeState& Transcribe() { return state; }
+
+void InitTranscribe() {
+  for (auto& list : state.rules) list.clear();
+  state.exceptions.clear();
+}
+
+bool LoadTranscriptionRules(const std::string& fileName) {
+  for (auto& list : state.rules) list.clear();
+  std::vector<std::string> lines;
+  if (!ReadTextLines(fileName, lines)) return false;
+  for (const std::string& line : lines) {
+    if (line.empty() || line[0] == ';') continue;
+    size_t open = line.find('(');
+    if (open == std::string::npos) continue;  // not a rule
+    size_t close = line.find(')', open + 1);
+    if (close == std::string::npos) continue;
+    size_t eq = line.find('=', close + 1);
+    if (eq == std::string::npos) continue;
+    size_t bar = line.find('|', eq + 1);
+    Rule r;
+    r.left = line.substr(0, std::min<size_t>(open, 5));
+    r.target = line.substr(open + 1, std::min<size_t>(close - open - 1, 5));
+    r.right = line.substr(close + 1, std::min<size_t>(eq - close - 1, 5));
+    r.output = line.substr(eq + 1, bar == std::string::npos ? std::string::npos : bar - eq - 1);
+    while (!r.output.empty() && static_cast<uint8_t>(r.output.back()) <= ' ') r.output.pop_back();
+    if (r.output.size() > 20) r.output.resize(20);
+    if (r.target.empty()) continue;  // it would never move on
+    // A blank or a control character inside the phonemes would split the engine's line.
+    if (std::any_of(r.output.begin(), r.output.end(),
+                    [](char c) { return static_cast<uint8_t>(c) <= ' '; }))
+      continue;
+    state.rules[static_cast<uint8_t>(r.target[0])].push_back(r);
+  }
+  return true;
+}
+
+bool LoadExceptionWords(const std::string& fileName) {
+  state.exceptions.clear();
+  std::vector<std::string> lines;
+  if (!ReadTextLines(fileName, lines)) return false;
+  for (std::string line : lines) {
+    if (line.size() > 255) line.resize(255);
+    line = Upper(line);
+    if (Trim(line).empty()) continue;
+    if (state.exceptions.size() >= kMaxExceptions) break;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;  // a comment or a stray line
+    size_t bar = line.find('|', eq + 1);
+    std::string alias =
+        line.substr(eq + 1, bar == std::string::npos ? std::string::npos : bar - eq - 1);
+    state.exceptions.emplace_back(Trim(line.substr(0, eq)), Trim(alias));
+  }
+  std::stable_sort(state.exceptions.begin(), state.exceptions.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return true;
+}
+
+std::string ExceptionLookup(const std::string& word) {
+  std::string w = word, suffix;
+  for (;;) {
+    auto it = std::lower_bound(state.exceptions.begin(), state.exceptions.end(), w,
+                               [](const auto& e, const std::string& k) { return e.first < k; });
+    if (it != state.exceptions.end() && it->first == w) return it->second + suffix;
+    if (w.empty() || (w.back() != 'S' && w.back() != 'M')) return word;
+    suffix.insert(suffix.begin(), w.back());
+    w.pop_back();
+  }
+}
+
+bool IsUnstressedWord(const std::string& w) {
+  if (w.size() <= 2) return true;
+  static const std::string nao = Cp("NÃO");
+  return w == "POR" || w == "DAS" || w == "DOS" || w == "COM" || w == nao || w == "SIM";
+}
+
+int StressPosition(const std::string& word) {
+  const std::string w = Lower(word);
+  const int n = static_cast<int>(w.size());
+  static const std::string accented = Cp("àáâãéêíóôõú");
+  for (int i = n; i >= 1; --i)
+    if (accented.find(w[i - 1]) != std::string::npos) return i;
+  static const std::string vowels = Cp("aeiouwyü");
+  if (w.find_first_of(vowels) == std::string::npos) return 0;
+  auto is = [](char c, const char* set) { return std::strchr(set, c) != nullptr && c != 0; };
+  auto vowel = [&](char c) { return vowels.find(c) != std::string::npos; };
+  enum S { S0, S1, S2, S3, S4, S5, S10, S20, S21, S30, S40 } s = S0;
+  int r = 0;
+  for (int pos = n; pos >= 1; --pos) {
+    char c = w[pos - 1];
+    switch (s) {
+      case S0:
+        if (is(c, "aeo")) r = pos, s = S1;
+        else if (c == 'u') r = pos, s = S10;
+        else if (c == 'i') r = pos, s = S20;
+        else if (c == 's') s = S0;
+        else if (c == 'm') s = S40;
+        else s = S30;
+        break;
+      case S1:
+        if (c == 'u') s = S4;
+        else if (vowel(c)) return pos;
+        else s = S2;
+        break;
+      case S2:
+        if (is(c, "aeo")) return pos;
+        if (is(c, "iu")) r = pos, s = S3;
+        break;
+      case S3:
+        if (is(c, "aeo")) return pos;
+        if (c == 'u') s = S5;
+        else return r;
+        break;
+      case S4:
+        if (is(c, "gq")) r = pos + 2, s = S2;
+        else return pos + 1;
+        break;
+      case S5:
+        return is(c, "gq") ? pos + 2 : pos + 1;
+      case S10:
+        if (is(c, "aeio")) return pos;
+        return r;
+      case S20:
+        if (is(c, "aeo")) r = pos;
+        else if (c == 'u') s = S21;
+        else return r;
+        break;
+      case S21:
+        return is(c, "gq") ? pos + 2 : pos + 1;
+      case S30:
+        if (vowel(c)) return pos;
+        break;
+      case S40:
+        if (is(c, "iou")) return pos;
+        if (is(c, "ae")) r = pos, s = S1;
+        else s = S0;
+        break;
+    }
+  }
+  return r;
+}
+
+void ApplyTranscriptionRules(const std::string& w, int stress, std::vector<std::string>& out) {
+  size_t p = 0;  // 0-based; the stress position is 1-based
+  bool due = stress > 0;
+  std::string phoneme;
+  while (p < w.size()) {
+    const Rule* match = nullptr;
+    uint8_t first = static_cast<uint8_t>(w[p]);
+    if (first >= 32) {
+      for (const Rule& r : state.rules[first]) {
+        if (w.compare(p, r.target.size(), r.target) != 0) continue;
+        if (!MatchLeft(r.left, w, p)) continue;
+        if (!MatchRight(r.right, w, p + r.target.size())) continue;
+        match = &r;
+        break;
+      }
+    }
+    if (match == nullptr) {
+      ++p;
+      continue;
+    }
+    size_t used = std::min<size_t>(match->output.size(), 11);
+    for (size_t k = 0; k < used; ++k) {
+      if (due && static_cast<int>(p) + 1 >= stress) {
+        phoneme += '>';
+        due = false;
+      }
+      char c = match->output[k];
+      if (c == '&') {
+        out.push_back(phoneme);
+        phoneme.clear();
+      } else {
+        phoneme += c;
+      }
+    }
+    if (used > 0) {
+      out.push_back(phoneme);
+      phoneme.clear();
+    }
+    p += match->target.size();
+  }
+  out.push_back(phoneme);
+}
+
+void JoinAcrossWords(std::vector<std::string>& lines) {
+  for (size_t i = 3; i + 1 < lines.size(); ++i) {
+    if (lines[i].empty() || lines[i][0] != ';') continue;
+    std::string next = lines[i + 1];
+    if (!next.empty() && (next[0] == '>' || next[0] == static_cast<char>(0xA8))) next.erase(0, 1);
+    if (next.empty() || std::strchr("aeiouwy", next[0]) == nullptr) continue;
+    std::string& last = lines[i - 2];
+    if (last == "r2") last = "r";
+    else if (last == "s2") last = "z";
+  }
+}
+
+std::vector<std::string> TranscribeWords(const std::vector<std::string>& contours) {
+  std::vector<std::string> out;
+  for (const std::string& line : contours) {
+    out.push_back(";" + line);
+    std::string w = line.size() > 4 ? Upper(line.substr(4)) : "";
+    if (w.empty()) {
+      out.push_back("__");
+      out.push_back("");
+    } else if (w[0] == ' ' || IsPunctuation(w[0])) {
+      if (w[0] != ' ') out.push_back(std::string("_") + w[0]);
+    } else {
+      w = ExceptionLookup(w);
+      int s = IsUnstressedWord(w) ? 0 : StressPosition(w);
+      ApplyTranscriptionRules(w, s, out);
+    }
+  }
+  out.push_back("__");
+  JoinAcrossWords(out);
+  return out;
+}
+
+}  // namespace eng::tts

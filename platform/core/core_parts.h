@@ -1,0 +1,32 @@
+// What the files of platform/core/ share: the one store of the layer's core (the message
+// queue, the front end in use, the window procedure, the key state and the options).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/core/frontend.h"
+#include "platform/core/platform.h"
+
+namespace plat {
+
+struct Core {
+  std::mutex mutex;  // the queue may be posted to from the audio thread
+  std::deque<Message> queue;
+  std::unique_ptr<Frontend> frontend;
+  WindowProc proc = nullptr;
+  std::map<std::string, uint32_t> registered;
+  uint8_t keyState = 0;
+  bool headless = false;
+  Options options;
+};
+
+// The core's store (emptied by Shutdown).
+Core& core();
+
+
+}  // namespace plat

@@ -1,0 +1,231 @@
+// The SDL front end's keyboard and mouse: SDL's key, text, button and wheel events turned into
+// the window messages the console expects. The keyboard rules themselves are in keys.cpp; here
+// is what only SDL knows (its key codes, AltGr, the modifier state).
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/keys.h"
+#include "platform/frontends/sdl/sdl_parts.h"
+
+namespace plat::sdlfe {
+
+namespace {
+
+// Windows mouse-key flags carried in wParam of mouse messages.
+constexpr uintptr_t MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTROL = 0x08,
+                    MK_MBUTTON = 0x10;
+
+// SDL keys and their Windows virtual keys; the keypad's with Num Lock off, and on.
+struct SymKey {
+  SDL_Keycode sym;
+  int vk;
+  int vkNumLock;  // 0: the same
+};
+constexpr SymKey kSymKeys[] = {
+    {SDLK_RETURN, VK_RETURN, 0},      {SDLK_KP_ENTER, VK_RETURN, 0},
+    {SDLK_RETURN2, VK_RETURN, 0},     {SDLK_ESCAPE, VK_ESCAPE, 0},
+    {SDLK_TAB, VK_TAB, 0},            {SDLK_BACKSPACE, VK_BACK, 0},
+    {SDLK_SPACE, VK_SPACE, 0},        {SDLK_UP, VK_UP, 0},
+    {SDLK_DOWN, VK_DOWN, 0},          {SDLK_LEFT, VK_LEFT, 0},
+    {SDLK_RIGHT, VK_RIGHT, 0},        {SDLK_HOME, VK_HOME, 0},
+    {SDLK_END, VK_END, 0},            {SDLK_PAGEUP, VK_PRIOR, 0},
+    {SDLK_PAGEDOWN, VK_NEXT, 0},      {SDLK_INSERT, VK_INSERT, 0},
+    {SDLK_DELETE, VK_DELETE, 0},      {SDLK_LSHIFT, VK_SHIFT, 0},
+    {SDLK_RSHIFT, VK_SHIFT, 0},       {SDLK_LCTRL, VK_CONTROL, 0},
+    {SDLK_RCTRL, VK_CONTROL, 0},      {SDLK_LALT, VK_MENU, 0},
+    {SDLK_RALT, VK_MENU, 0},          {SDLK_CANCEL, VK_CANCEL, 0},
+    {SDLK_CAPSLOCK, 0x14, 0},         {SDLK_NUMLOCKCLEAR, 0x90, 0},
+    {SDLK_SCROLLLOCK, 0x91, 0},       {SDLK_PRINTSCREEN, 0x2C, 0},
+    {SDLK_APPLICATION, 0x5D, 0},      {SDLK_LGUI, 0x5B, 0},
+    {SDLK_RGUI, 0x5C, 0},             {SDLK_KP_DIVIDE, 0x6F, 0},
+    {SDLK_KP_MULTIPLY, 0x6A, 0},      {SDLK_KP_MINUS, 0x6D, 0},
+    {SDLK_KP_PLUS, 0x6B, 0},          {SDLK_KP_PERIOD, VK_DELETE, 0x6E},
+    {SDLK_KP_0, VK_INSERT, 0x60},     {SDLK_KP_1, VK_END, 0x61},
+    {SDLK_KP_2, VK_DOWN, 0x62},       {SDLK_KP_3, VK_NEXT, 0x63},
+    {SDLK_KP_4, VK_LEFT, 0x64},       {SDLK_KP_5, 0x0C, 0x65},
+    {SDLK_KP_6, VK_RIGHT, 0x66},      {SDLK_KP_7, VK_HOME, 0x67},
+    {SDLK_KP_8, VK_UP, 0x68},         {SDLK_KP_9, VK_PRIOR, 0x69},
+};
+
+// Punctuation keys, by their place on the keyboard.
+struct ScanKey {
+  SDL_Scancode sc;
+  int vk;
+};
+constexpr ScanKey kPunctuationKeys[] = {
+    {SDL_SCANCODE_SEMICOLON, 0xBA},    {SDL_SCANCODE_EQUALS, 0xBB},
+    {SDL_SCANCODE_COMMA, 0xBC},        {SDL_SCANCODE_MINUS, 0xBD},
+    {SDL_SCANCODE_PERIOD, 0xBE},       {SDL_SCANCODE_SLASH, 0xBF},
+    {SDL_SCANCODE_GRAVE, 0xC0},        {SDL_SCANCODE_LEFTBRACKET, 0xDB},
+    {SDL_SCANCODE_BACKSLASH, 0xDC},    {SDL_SCANCODE_RIGHTBRACKET, 0xDD},
+    {SDL_SCANCODE_APOSTROPHE, 0xDE},   {SDL_SCANCODE_NONUSBACKSLASH, 0xE2},
+};
+
+void Post(const std::vector<Message>& messages) {
+  for (const Message& m : messages) QueuePush(m);
+}
+
+void Post(uint32_t message, uintptr_t wParam, intptr_t lParam, uint8_t keyState) {
+  Message m;
+  m.message = message;
+  m.wParam = wParam;
+  m.lParam = lParam;
+  m.hasKeyState = true;
+  m.keyState = keyState;
+  QueuePush(m);
+}
+
+intptr_t PointParam(int x, int y) {
+  return static_cast<intptr_t>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
+                               static_cast<uint16_t>(x));
+}
+
+}  // namespace
+
+int VirtualKey(const SDL_Keysym& k) {
+  const SDL_Keycode sym = k.sym;
+  const SDL_Scancode sc = k.scancode;
+  if (sym >= 'a' && sym <= 'z') return static_cast<int>(sym - 'a' + 'A');
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z && (sym & SDLK_SCANCODE_MASK) == 0 &&
+      sym > 0x7F)
+    return 'A' + (sc - SDL_SCANCODE_A);  // a letter key of a non-Latin layout
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+  if (sc == SDL_SCANCODE_0) return '0';
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) return VK_F1 + static_cast<int>(sym - SDLK_F1);
+  if (sym >= SDLK_F13 && sym <= SDLK_F24) return 0x7C + static_cast<int>(sym - SDLK_F13);
+  if (sym == SDLK_PAUSE) return (k.mod & KMOD_CTRL) ? VK_CANCEL : 0x13;
+  for (const SymKey& s : kSymKeys)
+    if (s.sym == sym) return s.vkNumLock && (k.mod & KMOD_NUM) ? s.vkNumLock : s.vk;
+  for (const ScanKey& s : kPunctuationKeys)
+    if (s.sc == sc) return s.vk;
+  // A function key whose symbol the layout replaced (Ctrl+Alt+F1..F12 are the virtual-terminal
+  // switches of the standard X keymap): the key's place still says which it is.
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
+  return 0;
+}
+
+uint8_t SdlInput::KeyStateOf(uint16_t mod, bool altIsAltGr) const {
+  uint8_t s = buttons_;
+  if (mod & KMOD_SHIFT) s |= KS_SHIFT;
+  if (mod & KMOD_CTRL) s |= KS_CTRL;
+  if ((mod & KMOD_LALT) || ((mod & KMOD_RALT) && !altIsAltGr)) s |= KS_ALT;
+  return s;
+}
+
+void SdlInput::KeyDown(const SDL_KeyboardEvent& k, const SDL_Event* next, bool& usedNext) {
+  const uint16_t mod = k.keysym.mod;
+  const bool ctrl = mod & KMOD_CTRL, lalt = mod & KMOD_LALT;
+  const bool ralt = (mod & KMOD_RALT) || (mod & KMOD_MODE);
+  KeyStroke key;
+  key.vk = VirtualKey(k.keysym);
+  if (next && next->type == SDL_TEXTINPUT) key.text = Utf8ToCp1252(next->text.text);
+
+  // AltGr: right Alt (or the mode switch) typing a character of its own arrives only as that
+  // character. Right Alt on a layout without AltGr types the key's plain character, and is
+  // then an ordinary Alt.
+  if (ralt && !lalt && !ctrl && key.text.size() == 1) {
+    uint8_t c = static_cast<uint8_t>(key.text[0]);
+    SDL_Keycode sym = k.keysym.sym;
+    bool plain = sym < 0x80 && (c == sym || (sym >= 'a' && sym <= 'z' && c == sym - 32));
+    if ((mod & KMOD_MODE) || !plain) {
+      usedNext = true;
+      if (std::find(charOnly_.begin(), charOnly_.end(), k.keysym.scancode) == charOnly_.end())
+        charOnly_.push_back(k.keysym.scancode);
+      key.altGr = true;
+      key.keyState = KeyStateOf(mod & KMOD_SHIFT, true);
+      lone_.KeyDown(key);
+      Post(KeyDownMessages(key));
+      return;
+    }
+  }
+  if (!key.text.empty()) usedNext = true;
+  key.ctrl = ctrl;
+  key.alt = lalt || ralt;
+  key.keyState = KeyStateOf(mod, false);
+  lone_.KeyDown(key);
+  Post(KeyDownMessages(key));
+}
+
+void SdlInput::KeyUp(const SDL_KeyboardEvent& k) {
+  auto it = std::find(charOnly_.begin(), charOnly_.end(), k.keysym.scancode);
+  if (it != charOnly_.end()) {
+    charOnly_.erase(it);
+    lone_.Interrupt();
+    return;
+  }
+  const uint16_t mod = k.keysym.mod;
+  KeyStroke key;
+  key.vk = VirtualKey(k.keysym);
+  key.ctrl = mod & KMOD_CTRL;
+  key.alt = (mod & KMOD_ALT) || (mod & KMOD_MODE);
+  key.keyState = KeyStateOf(mod, false);
+  Post(KeyUpMessages(key));
+  if (lone_.KeyUp(key)) QueuePush(SilenceMessage());
+}
+
+void SdlInput::Text(const char* utf8) {
+  uint16_t mod = SDL_GetModState();
+  if ((mod & KMOD_CTRL) || (mod & KMOD_LALT)) return;
+  KeyStroke key;  // text without a key: only its characters
+  key.text = Utf8ToCp1252(utf8);
+  key.keyState = KeyStateOf(mod & KMOD_SHIFT, true);
+  Post(KeyDownMessages(key));
+}
+
+uintptr_t SdlInput::MouseKeys() const {
+  uint16_t mod = SDL_GetModState();
+  uintptr_t w = 0;
+  if (buttons_ & KS_LBUTTON) w |= MK_LBUTTON;
+  if (buttons_ & KS_RBUTTON) w |= MK_RBUTTON;
+  if (buttons_ & KS_MBUTTON) w |= MK_MBUTTON;
+  if (mod & KMOD_SHIFT) w |= MK_SHIFT;
+  if (mod & KMOD_CTRL) w |= MK_CONTROL;
+  return w;
+}
+
+
+void SdlInput::MouseButton(const SDL_MouseButtonEvent& b, bool down) {
+  uint8_t bit;
+  uint32_t msg;
+  switch (b.button) {
+    case SDL_BUTTON_LEFT: bit = KS_LBUTTON, msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+    case SDL_BUTTON_RIGHT: bit = KS_RBUTTON, msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+    case SDL_BUTTON_MIDDLE: bit = KS_MBUTTON, msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+    default: return;
+  }
+  buttons_ = down ? (buttons_ | bit) : (buttons_ & ~bit);
+  lone_.Interrupt();
+  Post(msg, MouseKeys(), PointParam(b.x, b.y), KeyStateOf(SDL_GetModState(), false));
+}
+
+void SdlInput::MouseWheel(const SDL_MouseWheelEvent& w) {
+  double notches = w.preciseY != 0 ? w.preciseY : w.y;
+  if (w.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+  long delta = std::lround(notches * 120);
+  delta = std::clamp(delta, -32768L, 32767L);
+  if (delta == 0) return;
+  int gx = 0, gy = 0;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  uintptr_t wParam =
+      (static_cast<uintptr_t>(static_cast<uint16_t>(static_cast<int16_t>(delta))) << 16) |
+      MouseKeys();
+  Post(WM_MOUSEWHEEL, wParam, PointParam(gx, gy), KeyStateOf(SDL_GetModState(), false));
+}
+
+void SdlInput::FocusGained() {
+  // The buttons held right now: the click that brought the window forward.
+  uint32_t held = SDL_GetGlobalMouseState(nullptr, nullptr);
+  uint8_t ks = KeyStateOf(SDL_GetModState(), false) & ~(KS_LBUTTON | KS_RBUTTON | KS_MBUTTON);
+  if (held & SDL_BUTTON(SDL_BUTTON_LEFT)) ks |= KS_LBUTTON;
+  if (held & SDL_BUTTON(SDL_BUTTON_RIGHT)) ks |= KS_RBUTTON;
+  if (held & SDL_BUTTON(SDL_BUTTON_MIDDLE)) ks |= KS_MBUTTON;
+  Post(WM_SETFOCUS, 0, 0, ks);
+}
+
+void SdlInput::FocusLost() {
+  charOnly_.clear();
+  lone_.Reset();
+  Post(WM_KILLFOCUS, 0, 0, buttons_);
+}
+
+}  // namespace plat::sdlfe

@@ -1,0 +1,193 @@
+// File access by program path.
+//
+// Only regular files are opened: a folder, a device or a named pipe is refused at Open (the
+// open itself never waits, whatever is found at the path). Write and Append refuse a symbolic
+// link at the file's own name instead of following it, so a link planted where the program
+// saves cannot redirect the write elsewhere. Every failure is reported by the return value.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/os/files.h"
+#include "platform/core/platform.h"
+#include "platform/os/system.h"
+
+namespace plat {
+
+File::~File() {
+  if (fd_ >= 0) close(fd_);
+}
+
+File::File(File&& other) noexcept { *this = std::move(other); }
+
+File& File::operator=(File&& other) noexcept {
+  if (this == &other) return *this;
+  if (fd_ >= 0) close(fd_);
+  fd_ = other.fd_;
+  std::memcpy(buf_, other.buf_, other.bufLen_);
+  bufPos_ = other.bufPos_;
+  bufLen_ = other.bufLen_;
+  eof_ = other.eof_;
+  other.fd_ = -1;
+  other.bufPos_ = other.bufLen_ = 0;
+  other.eof_ = false;
+  return *this;
+}
+
+bool File::Open(const std::string& programPath, Mode mode) {
+  if (fd_ >= 0) Close();
+  std::string path = MapPath(programPath);
+  if (path.empty()) return false;
+
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  switch (mode) {
+    case Mode::Read:
+      flags |= O_RDONLY;
+      break;
+    case Mode::Write:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+      break;
+    case Mode::Append:
+      flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
+      break;
+    case Mode::CreateNew:
+      flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+      break;
+    default:
+      return false;
+  }
+  int fd;
+  do {
+    fd = open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
+    close(fd);
+    return false;
+  }
+  fd_ = fd;
+  bufPos_ = bufLen_ = 0;
+  eof_ = false;
+  if (mode != Mode::Read) NoteFileWritten(path);
+  return true;
+}
+
+bool File::Close() {
+  if (fd_ < 0) return false;
+  int rc = close(fd_);
+  fd_ = -1;
+  bufPos_ = bufLen_ = 0;
+  eof_ = false;
+  // After an interrupted close the descriptor is gone on Linux; the data may still be fine.
+  return rc == 0 || errno == EINTR;
+}
+
+size_t File::Read(void* buffer, size_t count) {
+  if (fd_ < 0 || buffer == nullptr) return 0;
+  auto* out = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  // First what ReadLine has buffered.
+  if (bufPos_ < bufLen_ && count > 0) {
+    size_t n = std::min(count, bufLen_ - bufPos_);
+    std::memcpy(out, buf_ + bufPos_, n);
+    bufPos_ += n;
+    done = n;
+  }
+  while (done < count) {
+    ssize_t n = read(fd_, out + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+bool File::Write(const void* data, size_t count) {
+  if (fd_ < 0) return false;
+  if (count == 0) return true;
+  if (data == nullptr) return false;
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = write(fd_, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int File::Peek() {
+  if (bufPos_ >= bufLen_) {
+    if (eof_ || fd_ < 0) return -1;
+    ssize_t n;
+    do {
+      n = read(fd_, buf_, sizeof buf_);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      eof_ = true;
+      return -1;
+    }
+    bufPos_ = 0;
+    bufLen_ = static_cast<size_t>(n);
+  }
+  return static_cast<uint8_t>(buf_[bufPos_]);
+}
+
+int File::Get() {
+  int c = Peek();
+  if (c >= 0) ++bufPos_;
+  return c;
+}
+
+bool File::ReadLine(std::string& line) {
+  line.clear();
+  int c = Get();
+  if (c < 0) return false;
+  for (;;) {
+    if (c == '\n') return true;
+    if (c == '\r') {
+      if (Peek() == '\n') Get();
+      return true;
+    }
+    line.push_back(static_cast<char>(c));
+    c = Get();
+    if (c < 0) return true;  // the last line, without an end
+  }
+}
+
+bool File::Rewind() {
+  if (fd_ < 0) return false;
+  if (lseek(fd_, 0, SEEK_SET) < 0) return false;
+  bufPos_ = bufLen_ = 0;
+  eof_ = false;
+  return true;
+}
+
+int64_t File::Size() const {
+  if (fd_ < 0) return -1;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool DeleteFile(const std::string& programPath) {
+  std::string path = MapPath(programPath);
+  if (path.empty() || unlink(path.c_str()) != 0) return false;
+  NoteFileWritten(path);
+  return true;
+}
+
+}  // namespace plat
