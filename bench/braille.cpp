@@ -119,7 +119,7 @@ void Latencies(int rounds) {
         got = true;
         break;
       }
-      plat::brl::WaitInput(20);
+      plat::Braille().WaitInput(20);
     }
     if (!got) {
       ++lost;
@@ -140,9 +140,9 @@ void OpeningWithoutDaemon(int rounds) {
   std::vector<double> ms;
   for (int i = 0; i < rounds; ++i) {
     auto t0 = Clock::now();
-    bool opened = plat::brl::Open(0xC000);
+    bool opened = plat::Braille().Open(0xC000);
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    if (opened) plat::brl::Close();
+    if (opened) plat::Braille().Close();
   }
   Report("opening with no daemon (fails)", ms, 0);
   plat::Shutdown();

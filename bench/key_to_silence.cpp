@@ -117,9 +117,9 @@ void RealCut(uint32_t delayMs, const std::function<void()>& play, Stats& out, St
   key.join();
   while (wav::IsWavePlaying()) plat::WaitMessage();
   // Let the device run two more periods, so that the period after the reset has been made.
-  plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
+  plat::sdl::WaveTiming t = plat::Sdl().GetWaveTiming();
   plat::Sleep(2 * t.periodUs / 1000 + 2);
-  t = plat::sdl::GetWaveTiming();
+  t = plat::Sdl().GetWaveTiming();
   if (t.soundEndUs >= keyUs) {
     out.Add(static_cast<double>(t.soundEndUs - keyUs) / 1000.0);
     if (t.lastResetUs >= keyUs) software.Add(static_cast<double>(t.lastResetUs - keyUs) / 1000.0);
@@ -213,7 +213,7 @@ void EchoInQuestionField(int keys, std::mt19937& rng, Stats& out) {
       PostKeyLater(gap(rng), static_cast<uint8_t>(letter(rng)), keyUs);
       // The echo starts within a few periods; give up on this key after a second.
       for (;;) {
-        plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
+        plat::sdl::WaveTiming t = plat::Sdl().GetWaveTiming();
         if (t.soundStartUs >= keyUs) {
           out.Add(static_cast<double>(t.soundStartUs - keyUs) / 1000.0);
           break;
@@ -237,8 +237,8 @@ void EchoInQuestionField(int keys, std::mt19937& rng, Stats& out) {
 
 bool Real(int cuts, uint16_t period, std::vector<RealCase>& cases, Stats& echo,
           double& periodMs) {
-  plat::sdl::PreferDrivers("dummy", "dummy");
-  plat::sdl::PreferPeriodFrames(period);
+  plat::Sdl().PreferDrivers("dummy", "dummy");
+  plat::Sdl().PreferPeriodFrames(period);
   std::string error;
   if (!Start("window", error)) {
     std::printf("real front end: %s\n", error.c_str());
@@ -327,7 +327,7 @@ bool Real(int cuts, uint16_t period, std::vector<RealCase>& cases, Stats& echo,
   }
   EchoInQuestionField(cuts, rng, echo);
 
-  plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
+  plat::sdl::WaveTiming t = plat::Sdl().GetWaveTiming();
   periodMs = t.periodUs / 1000.0;
   std::printf("real front end: device period %u frames = %.2f ms; %llu periods, %llu underruns\n",
               t.periodFrames, t.periodUs / 1000.0, static_cast<unsigned long long>(t.callbacks),

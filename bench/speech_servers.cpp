@@ -75,7 +75,7 @@ void Espeak(int runs) {
     eng::ServerSpeak(kText);
     while (wav::WaveEngineState().inFlight == 0 && eng::ServerIsSpeaking(false)) plat::WaitMessage();
     uint64_t queued = plat::SteadyMicros();
-    uint64_t first = plat::EspeakFirstSamplesMicros();
+    uint64_t first = plat::Espeak().FirstSamplesMicros();
     if (first >= t0) toSamples.Add((first - t0) / 1000.0);
     toDevice.Add((queued - t0) / 1000.0);
     uint64_t keySdl = 0, keySteady = 0;
@@ -83,9 +83,9 @@ void Espeak(int runs) {
     SpeakUntilKeyOrEnd();
     key.join();
     SpeakUntilKeyOrEnd();  // a key that came after the end: nothing to cut
-    plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
+    plat::sdl::WaveTiming t = plat::Sdl().GetWaveTiming();
     plat::Sleep(2 * t.periodUs / 1000 + 2);
-    t = plat::sdl::GetWaveTiming();
+    t = plat::Sdl().GetWaveTiming();
     if (t.soundEndUs >= keySdl && t.lastResetUs >= keySdl) {
       toSilence.Add((t.soundEndUs - keySdl) / 1000.0);
     }
@@ -111,17 +111,17 @@ void Speechd(int runs) {
   std::uniform_int_distribution<uint32_t> delay(100, 900);
   for (int i = 0; i < runs; ++i) {
     DrainKeys();
-    plat::SpeechdTimes before = plat::SpeechdLastTimes();
+    plat::SpeechdTimes before = plat::Speechd().LastTimes();
     eng::ServerSpeak(kText);  // about 1.8 s with the test voice
     uint64_t keySdl = 0, keySteady = 0;
     std::thread key(PostKeyLater, delay(rng), std::ref(keySdl), std::ref(keySteady));
     SpeakUntilKeyOrEnd();
     key.join();
     // Let the CANCEL report come in.
-    for (int w = 0; w < 200 && plat::SpeechdLastTimes().cancelled <= keySteady; ++w) {
+    for (int w = 0; w < 200 && plat::Speechd().LastTimes().cancelled <= keySteady; ++w) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    plat::SpeechdTimes t = plat::SpeechdLastTimes();
+    plat::SpeechdTimes t = plat::Speechd().LastTimes();
     if (t.begun > before.begun && t.begun >= t.said) toBegin.Add((t.begun - t.said) / 1000.0);
     if (t.cancelSent >= keySteady) toCancelSent.Add((t.cancelSent - keySteady) / 1000.0);
     if (t.cancelled >= keySteady) toCancelled.Add((t.cancelled - keySteady) / 1000.0);
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  plat::sdl::PreferDrivers("dummy", "dummy");
+  plat::Sdl().PreferDrivers("dummy", "dummy");
   plat::Options options;
   options.frontend = "window";
   std::string error;

@@ -95,7 +95,7 @@ void PostKeyLater(uint32_t delayMs, uint64_t& keyUs) {
 }
 
 void Keys(int cuts) {
-  plat::sdl::PreferDrivers("dummy", "dummy");
+  plat::Sdl().PreferDrivers("dummy", "dummy");
   if (!Start("window")) return;
   std::string text;
   for (int i = 0; i < 8; ++i)
@@ -110,9 +110,9 @@ void Keys(int cuts) {
     eng::TtsServerSpeak(text);
     while (eng::TtsServerIsSpeaking(false)) plat::WaitMessage(5);
     key.join();
-    plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
+    plat::sdl::WaveTiming t = plat::Sdl().GetWaveTiming();
     plat::Sleep(2 * t.periodUs / 1000 + 2);
-    t = plat::sdl::GetWaveTiming();
+    t = plat::Sdl().GetWaveTiming();
     if (t.soundEndUs >= keyUs && keyUs != 0) ms.push_back((t.soundEndUs - keyUs) / 1000.0);
     else ++unmeasured;
     while (con::KeyPressed()) con::ReadKey();

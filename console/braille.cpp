@@ -174,7 +174,7 @@ void SendScreenRow(int screenRow) {
 Braille& BrailleState() { return g_braille; }
 
 void InitBraille() {
-  plat::brl::Close();
+  plat::Braille().Close();
   g_braille = Braille{};
 }
 
@@ -293,14 +293,14 @@ std::vector<uint8_t> BraillePatterns(std::string_view braille, int cells) {
 bool OpenBrailleDisplay() {
   Screen& s = ScreenState();
   if (g_braille.inUse || s.brailleMessage == 0) return g_braille.inUse;
-  if (!plat::brl::Open(s.brailleMessage)) return false;
-  int cells = plat::brl::CellCount();
+  if (!plat::Braille().Open(s.brailleMessage)) return false;
+  int cells = plat::Braille().CellCount();
   if (cells <= 0) {
-    plat::brl::Close();
+    plat::Braille().Close();
     return false;
   }
   g_braille.cells = cells;
-  g_braille.displayName = plat::brl::DisplayName();
+  g_braille.displayName = plat::Braille().DisplayName();
   g_braille.firmware.clear();
   g_braille.shown.clear();
   g_braille.inUse = true;
@@ -319,8 +319,8 @@ void WriteBrailleLine(std::string_view text) {
   if (!g_braille.inUse) return;
   std::vector<uint8_t> dots = BraillePatterns(TranslateToBraille(text), g_braille.cells);
   // After the connection was lost and made again, the row is sent even if it did not change.
-  if (dots == g_braille.shown && plat::brl::Connected()) return;
-  if (plat::brl::WriteDots(dots.data(), static_cast<int>(dots.size())))
+  if (dots == g_braille.shown && plat::Braille().Connected()) return;
+  if (plat::Braille().WriteDots(dots.data(), static_cast<int>(dots.size())))
     g_braille.shown = std::move(dots);
   else
     g_braille.shown.clear();
@@ -332,7 +332,7 @@ void BrailleDisplayKey(uintptr_t wParam, intptr_t lParam, uint8_t& ch, uint8_t& 
 }
 
 void CloseBrailleDisplay() {
-  plat::brl::Close();
+  plat::Braille().Close();
   Screen& s = ScreenState();
   if (g_braille.keysEnabled) {
     s.brailleHandler = nullptr;

@@ -42,7 +42,7 @@ void Feed(bool mayWait) {
   // Waits only when nothing of ours sounds (a returning block must be handed its successor at
   // once) and no key waits (the speech is about to be cut off).
   bool idle = state.samples.empty() && wav::WaveEngineState().inFlight == 0;
-  plat::EspeakTakeSamples(state.samples, mayWait && idle && !con::KeyPressed() ? kPollMs : 0);
+  plat::Espeak().TakeSamples(state.samples, mayWait && idle && !con::KeyPressed() ? kPollMs : 0);
   wav::WaveEngine& engine = wav::WaveEngineState();
   if (!state.samples.empty() && engine.inFlight < wav::kSlotCount &&
       !(engine.StopOnKey && con::KeyPressed())) {
@@ -63,22 +63,22 @@ void Feed(bool mayWait) {
   state.audioActive = !state.samples.empty() || wav::WaveEngineState().inFlight > 0;
   // With blocks of ours in flight their return wakes a waiting program; otherwise this message
   // does, after the poll above has waited for the library.
-  if (!state.audioActive && plat::EspeakPendingTexts() > 0) {
+  if (!state.audioActive && plat::Espeak().PendingTexts() > 0) {
     plat::PostMessage(plat::SpeechPollMessage, 0, 0);
   }
 }
 
 bool Open(int voice, int rate, int pitch) {
-  std::vector<plat::EspeakVoice> voices = plat::EspeakPortugueseVoices();
+  std::vector<plat::EspeakVoice> voices = plat::Espeak().PortugueseVoices();
   if (voices.empty()) return false;
   size_t index = static_cast<size_t>(std::max(voice, 1));
   index = std::min(index, voices.size()) - 1;
-  if (!plat::EspeakOpen(voices[index].identifier, std::max(rate, 0), PitchFromHz(pitch))) {
+  if (!plat::Espeak().Open(voices[index].identifier, std::max(rate, 0), PitchFromHz(pitch))) {
     return false;
   }
   state = EspeakServerState{};
   state.open = true;
-  state.rate = static_cast<uint32_t>(plat::EspeakSampleRate());
+  state.rate = static_cast<uint32_t>(plat::Espeak().SampleRate());
   return true;
 }
 
@@ -88,7 +88,7 @@ void Speak(const std::string& text) {
   std::string t = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
   if (t.size() == 1 && t[0] >= '0' && t[0] <= '9') t += '.';
   if (wav::WaveEngineState().StopOnKey && con::KeyPressed()) return;
-  plat::EspeakSpeak(t);
+  plat::Espeak().Speak(t);
   Feed(false);
 }
 
@@ -96,12 +96,12 @@ void Speak(const std::string& text) {
 bool IsSpeaking(bool strict) {
   if (!state.open) return false;
   Feed(true);
-  bool pending = plat::EspeakPendingTexts() > 0;
+  bool pending = plat::Espeak().PendingTexts() > 0;
   return strict ? pending : pending || state.audioActive;
 }
 
 void Stop() {
-  plat::EspeakStop();
+  plat::Espeak().Stop();
   state.samples.clear();
   if (state.audioActive) wav::StopWave();
   state.audioActive = false;
@@ -109,7 +109,7 @@ void Stop() {
 
 void Close() {
   Stop();
-  plat::EspeakClose();
+  plat::Espeak().Close();
   state = EspeakServerState{};
 }
 
@@ -121,14 +121,14 @@ const ServerOps& EspeakServer() { return kEspeakServer; }
 
 std::vector<std::string> EspeakVoiceNames() {
   std::vector<std::string> names;
-  for (const plat::EspeakVoice& v : plat::EspeakPortugueseVoices()) {
+  for (const plat::EspeakVoice& v : plat::Espeak().PortugueseVoices()) {
     names.push_back(v.name + " (" + v.identifier + ")");
   }
   return names;
 }
 
 void ResetEspeakServer() {
-  plat::ResetEspeak();
+  plat::Espeak().Init();
   state = EspeakServerState{};
 }
 

@@ -21,10 +21,10 @@ constexpr int kCloseStepMs = 300;  // a close waits for the end of speech in ste
 constexpr int kCloseLimitMs = 120000;  // a server that never reports the end is not waited for longer
 
 bool Open(int voice, int rate, int /*pitch*/) {
-  if (!plat::SpeechdOpen()) return false;
-  std::vector<plat::ServerVoice> voices = plat::SpeechdPortugueseVoices();
-  if (voices.empty() && !plat::SpeechdHasVoices()) {
-    plat::SpeechdClose();
+  if (!plat::Speechd().Open()) return false;
+  std::vector<plat::ServerVoice> voices = plat::Speechd().PortugueseVoices();
+  if (voices.empty() && !plat::Speechd().HasVoices()) {
+    plat::Speechd().Close();
     return false;
   }
   std::string language = voices.empty() ? "pt-BR" : voices.front().language;
@@ -35,26 +35,26 @@ bool Open(int voice, int rate, int /*pitch*/) {
   } else {
     rate = 0;
   }
-  plat::SpeechdConfigure(language, name, std::clamp(rate, -10, 10) * 10);
+  plat::Speechd().Configure(language, name, std::clamp(rate, -10, 10) * 10);
   return true;
 }
 
-void Speak(const std::string& text) { plat::SpeechdSay(text.empty() ? std::string(" ") : text); }
+void Speak(const std::string& text) { plat::Speechd().Say(text.empty() ? std::string(" ") : text); }
 
 // With a key waiting the answer is wanted at once: the speech is about to be cut off.
-bool IsSpeaking(bool /*strict*/) { return plat::SpeechdBusy(con::KeyPressed() ? 0 : kPollMs); }
+bool IsSpeaking(bool /*strict*/) { return plat::Speechd().Busy(con::KeyPressed() ? 0 : kPollMs); }
 
 void Stop() {
-  plat::SpeechdCancel();
+  plat::Speechd().Cancel();
   con::Delay(50);
 }
 
 void Close() {
-  for (int waited = 0; plat::SpeechdBusy(kPollMs) && waited < kCloseLimitMs;
+  for (int waited = 0; plat::Speechd().Busy(kPollMs) && waited < kCloseLimitMs;
        waited += kCloseStepMs) {
     con::Delay(kCloseStepMs);
   }
-  plat::SpeechdClose();
+  plat::Speechd().Close();
 }
 
 constexpr ServerOps kSpeechdServer{"speech-dispatcher", Open, Speak, IsSpeaking, Stop, Close};
@@ -64,16 +64,16 @@ constexpr ServerOps kSpeechdServer{"speech-dispatcher", Open, Speak, IsSpeaking,
 const ServerOps& SpeechdServer() { return kSpeechdServer; }
 
 std::vector<std::string> SpeechdVoiceNames() {
-  bool wasOpen = plat::SpeechdIsOpen();
-  if (!wasOpen && !plat::SpeechdOpen()) return {};
+  bool wasOpen = plat::Speechd().IsOpen();
+  if (!wasOpen && !plat::Speechd().Open()) return {};
   std::vector<std::string> names;
-  for (const plat::ServerVoice& v : plat::SpeechdPortugueseVoices()) {
+  for (const plat::ServerVoice& v : plat::Speechd().PortugueseVoices()) {
     names.push_back(v.name + " (" + v.language + (v.variant.empty() ? "" : " " + v.variant) + ")");
   }
-  if (!wasOpen) plat::SpeechdClose();
+  if (!wasOpen) plat::Speechd().Close();
   return names;
 }
 
-void ResetSpeechdServer() { plat::ResetSpeechd(); }
+void ResetSpeechdServer() { plat::Speechd().Init(); }
 
 }  // namespace eng

@@ -165,12 +165,12 @@ class BrailleDisplayTest : public HeadlessTest {
   // display, presses a key, and waits until the program waits again.
   struct User {
     FakeBrailleDisplay* display;
-    uint64_t base = plat::brl::InputWaits();  // the program's waits before the user sits down
+    uint64_t base = plat::Braille().InputWaits();  // the program's waits before the user sits down
     std::vector<std::string> failures;
     size_t mark = 0;  // rows before this one were looked at
     void AwaitProgram(uint64_t waitsBefore) {
       auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (plat::brl::InputWaits() <= waitsBefore) {
+      while (plat::Braille().InputWaits() <= waitsBefore) {
         if (std::chrono::steady_clock::now() > deadline) {
           failures.push_back("the program never waited for the display");
           return;
@@ -214,7 +214,7 @@ class BrailleDisplayTest : public HeadlessTest {
     }
     // Presses a key; unless it ends the program, waits until the program waits again.
     void Press(const std::string& key, bool awaitProgram = true) {
-      uint64_t w = plat::brl::InputWaits();
+      uint64_t w = plat::Braille().InputWaits();
       mark = display->Rows().size();
       display->Send(key);
       if (awaitProgram) AwaitProgram(w);
@@ -314,7 +314,7 @@ TEST_F(BrailleDisplayTest, TheProgramGoesOnWhenTheDaemonStopsAndFindsItAgain) {
     con::GotoXY(1, row);
     con::Out() << "Sem linha braille " << row << std::flush;
   }
-  EXPECT_FALSE(plat::brl::Connected());
+  EXPECT_FALSE(plat::Braille().Connected());
   EXPECT_TRUE(con::BrailleState().inUse);
   // The daemon comes back on the same port: a later row finds it again.
   display_ = std::make_unique<FakeBrailleDisplay>(40, api);

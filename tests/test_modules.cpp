@@ -69,24 +69,24 @@ TEST_F(ModulesTest, AModuleThatCannotBeLoadedGivesTheMissingLibrarysAnswers) {
     plat::modules::UseFolderForTests(folder_.string());
     plat::Options options;
     std::string error;
-    EXPECT_EQ(plat::MakeSdlFrontend(options, error), nullptr);
+    EXPECT_EQ(plat::Sdl().MakeFrontend(options, error), nullptr);
     EXPECT_NE(error.find("hexafala_sdl.so"), std::string::npos) << error;
     if (junk) {
       EXPECT_NE(error.find(folder_.string()), std::string::npos) << error;
     }
-    EXPECT_FALSE(plat::sdl::Active());
-    EXPECT_TRUE(plat::EspeakPortugueseVoices().empty());
-    EXPECT_FALSE(plat::EspeakOpen("roa/pt-BR", 0, -1));
-    EXPECT_FALSE(plat::EspeakSpeak("ola"));
-    EXPECT_EQ(plat::EspeakPendingTexts(), 0);
-    EXPECT_FALSE(plat::SpeechdOpen());
-    EXPECT_FALSE(plat::SpeechdSay("ola"));
-    EXPECT_FALSE(plat::SpeechdBusy(0));
+    EXPECT_FALSE(plat::Sdl().Active());
+    EXPECT_TRUE(plat::Espeak().PortugueseVoices().empty());
+    EXPECT_FALSE(plat::Espeak().Open("roa/pt-BR", 0, -1));
+    EXPECT_FALSE(plat::Espeak().Speak("ola"));
+    EXPECT_EQ(plat::Espeak().PendingTexts(), 0);
+    EXPECT_FALSE(plat::Speechd().Open());
+    EXPECT_FALSE(plat::Speechd().Say("ola"));
+    EXPECT_FALSE(plat::Speechd().Busy(0));
     setenv("BRLAPI_HOST", "127.0.0.1:59", 1);
-    EXPECT_FALSE(plat::brl::Open(0x400));
+    EXPECT_FALSE(plat::Braille().Open(0x400));
     unsetenv("BRLAPI_HOST");
-    EXPECT_FALSE(plat::brl::Connected());
-    EXPECT_EQ(plat::brl::CellCount(), 0);
+    EXPECT_FALSE(plat::Braille().Connected());
+    EXPECT_EQ(plat::Braille().CellCount(), 0);
     for (Module m : {Module::Sdl, Module::Espeak, Module::Speechd, Module::Braille}) {
       std::string why;
       EXPECT_EQ(plat::modules::Load(m, &why), nullptr);
@@ -103,29 +103,29 @@ TEST_F(ModulesTest, AModuleThatCannotBeLoadedGivesTheMissingLibrarysAnswers) {
 TEST_F(ModulesTest, OnlyStartingSomethingLoadsItsModule) {
   plat::modules::UseFolderForTests("");
   if (plat::modules::IfLoaded(Module::Espeak)) GTEST_SKIP() << "loaded by an earlier test";
-  plat::ResetEspeak();
-  plat::EspeakStop();
-  plat::EspeakClose();
-  EXPECT_EQ(plat::EspeakCurrentVoice(), "");
-  EXPECT_EQ(plat::EspeakFirstSamplesMicros(), 0u);
-  plat::ResetSpeechd();
-  plat::SpeechdCancel();
-  EXPECT_FALSE(plat::SpeechdIsOpen());
-  plat::brl::Poll();
-  plat::brl::Close();
-  EXPECT_FALSE(plat::sdl::Active());
-  EXPECT_EQ(plat::sdl::GetWaveTiming().callbacks, 0u);
+  plat::Espeak().Init();
+  plat::Espeak().Stop();
+  plat::Espeak().Close();
+  EXPECT_EQ(plat::Espeak().CurrentVoice(), "");
+  EXPECT_EQ(plat::Espeak().FirstSamplesMicros(), 0u);
+  plat::Speechd().Init();
+  plat::Speechd().Cancel();
+  EXPECT_FALSE(plat::Speechd().IsOpen());
+  plat::Braille().Poll();
+  plat::Braille().Close();
+  EXPECT_FALSE(plat::Sdl().Active());
+  EXPECT_EQ(plat::Sdl().GetWaveTiming().callbacks, 0u);
   for (Module m : {Module::Sdl, Module::Espeak, Module::Speechd, Module::Braille}) {
     EXPECT_EQ(plat::modules::IfLoaded(m), nullptr) << plat::modules::FileName(m);
     EXPECT_FALSE(Mapped(plat::modules::FileName(m))) << plat::modules::FileName(m);
   }
-  plat::EspeakPortugueseVoices();
+  plat::Espeak().PortugueseVoices();
   const void* ops = plat::modules::IfLoaded(Module::Espeak);
   ASSERT_NE(ops, nullptr);
   EXPECT_TRUE(Mapped("hexafala_espeak.so"));
   EXPECT_EQ(plat::modules::Load(Module::Espeak), ops);
   EXPECT_FALSE(Mapped("hexafala_sdl.so"));
-  plat::ResetEspeak();
+  plat::Espeak().Init();
 }
 
 }  // namespace

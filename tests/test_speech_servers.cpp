@@ -158,7 +158,7 @@ TEST_F(SpeechdTest, SpeakingIsReportedUntilTheEndAndPollsWakeTheWaiter) {
   EXPECT_TRUE(TakePollMessages());
   ASSERT_TRUE(WaitQuiet());
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
-  plat::SpeechdTimes t = plat::SpeechdLastTimes();
+  plat::SpeechdTimes t = plat::Speechd().LastTimes();
   EXPECT_GT(t.begun, 0u);
   EXPECT_EQ(t.cancelled, 0u);
   std::vector<std::string> said = server_->TakeSaid();
@@ -170,8 +170,8 @@ TEST_F(SpeechdTest, SpeakingIsReportedUntilTheEndAndPollsWakeTheWaiter) {
   start = std::chrono::steady_clock::now();
   eng::CloseSpeechServer();
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
-  EXPECT_EQ(plat::SpeechdLastTimes().cancelled, 0u);
-  EXPECT_FALSE(plat::SpeechdIsOpen());
+  EXPECT_EQ(plat::Speechd().LastTimes().cancelled, 0u);
+  EXPECT_FALSE(plat::Speechd().IsOpen());
 }
 
 TEST_F(SpeechdTest, AKeyCutsServerSpeechAndStaysForTheReader) {
@@ -190,7 +190,7 @@ TEST_F(SpeechdTest, AKeyCutsServerSpeechAndStaysForTheReader) {
   auto speaking = [&] {
     std::error_code ec;
     auto size = std::filesystem::file_size(server_->Said(), ec);
-    return plat::SpeechdLastTimes().begun > 0 && !ec && size > 0;
+    return plat::Speechd().LastTimes().begun > 0 && !ec && size > 0;
   };
   while (!speaking() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
     eng::ServerIsSpeaking(false);
@@ -203,13 +203,13 @@ TEST_F(SpeechdTest, AKeyCutsServerSpeechAndStaysForTheReader) {
   EXPECT_FALSE(spc::IsSpeaking());
   EXPECT_FALSE(eng::ServerIsSpeaking(false));
   EXPECT_TRUE(con::KeyPressed());
-  EXPECT_GT(plat::SpeechdLastTimes().cancelSent, 0u);
+  EXPECT_GT(plat::Speechd().LastTimes().cancelSent, 0u);
   // The server reports the text cancelled, not ended.
-  while (plat::SpeechdLastTimes().cancelled == 0 &&
+  while (plat::Speechd().LastTimes().cancelled == 0 &&
          std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_GT(plat::SpeechdLastTimes().cancelled, 0u);
+  EXPECT_GT(plat::Speechd().LastTimes().cancelled, 0u);
   EXPECT_EQ(con::ReadKey(), 'x');
   spc::EndSpeech();
 }
@@ -271,7 +271,7 @@ class EspeakTest : public ServersTest {
  protected:
   void SetUp() override {
     ServersTest::SetUp();
-    voices_ = plat::EspeakPortugueseVoices();
+    voices_ = plat::Espeak().PortugueseVoices();
     if (voices_.empty()) GTEST_SKIP() << "espeak-ng has no Portuguese voice here";
   }
   // Milliseconds of server audio played since the last ClearRecords, and the rates seen.
@@ -299,7 +299,7 @@ TEST_F(EspeakTest, VoiceNumbersCountThePortugueseVoicesFromOne) {
                {99, last}};
   for (const auto& c : cases) {
     ASSERT_TRUE(eng::OpenSpeechServer(c.voice, 0, 0, 4)) << c.voice;
-    EXPECT_EQ(plat::EspeakCurrentVoice(), c.expected) << c.voice;
+    EXPECT_EQ(plat::Espeak().CurrentVoice(), c.expected) << c.voice;
     eng::CloseSpeechServer();
   }
   EXPECT_EQ(eng::ServerVoiceNames(4).size(), voices_.size());
@@ -317,7 +317,7 @@ TEST_F(EspeakTest, SamplesPlayThroughTheWaveEngineAndTheRateIsWordsPerMinute) {
   spc::WaitSpeech();
   std::set<uint32_t> rates;
   uint64_t slow = ServerAudioMs(&rates);
-  EXPECT_EQ(rates, std::set<uint32_t>{static_cast<uint32_t>(plat::EspeakSampleRate())});
+  EXPECT_EQ(rates, std::set<uint32_t>{static_cast<uint32_t>(plat::Espeak().SampleRate())});
   Names heard = Heard();
   EXPECT_NE(std::find(heard.begin(), heard.end(), "server"), heard.end());
   EXPECT_EQ(std::find(heard.begin(), heard.end(), "synth"), heard.end());
@@ -373,7 +373,7 @@ TEST_F(EspeakTest, AKeyStopsTheVoiceBetweenBlocks) {
   EXPECT_LE(hl::LastResetUs() / 1000, keyMs + 20);
   EXPECT_FALSE(spc::IsSpeaking());
   EXPECT_FALSE(eng::ServerIsSpeaking(true));
-  EXPECT_EQ(plat::EspeakPendingTexts(), 0);
+  EXPECT_EQ(plat::Espeak().PendingTexts(), 0);
   EXPECT_EQ(wav::WaveEngineState().inFlight, 0);
   EXPECT_LT(ServerAudioMs(), 1000u);
   EXPECT_EQ(con::ReadKey(), 'x');
@@ -391,8 +391,8 @@ TEST_F(EspeakTest, AnMbrolaVoicePlaysAtItsOwnRate) {
   ASSERT_TRUE(WaitQuiet());
   std::set<uint32_t> rates;
   EXPECT_GT(ServerAudioMs(&rates), 100u);
-  EXPECT_EQ(rates, std::set<uint32_t>{static_cast<uint32_t>(plat::EspeakSampleRate())});
-  EXPECT_NE(plat::EspeakSampleRate(), 22050);
+  EXPECT_EQ(rates, std::set<uint32_t>{static_cast<uint32_t>(plat::Espeak().SampleRate())});
+  EXPECT_NE(plat::Espeak().SampleRate(), 22050);
 }
 
 }  // namespace

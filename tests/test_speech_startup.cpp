@@ -286,7 +286,7 @@ TEST_F(SpeechStartupTest, AServerIsAskedForOnlyWhenConfiguredAndItsRateIsChecked
   // wherever the library has a Portuguese voice.
   testing_support::PrivateSpeechd nowhere("startup");
   setenv("SPEECHD_CMD", "/bin/false", 1);
-  const bool espeak = !plat::EspeakPortugueseVoices().empty();
+  const bool espeak = !plat::Espeak().PortugueseVoices().empty();
   for (const Case& c : cases) {
     eng::InitServerSelection();
     spc::InitPrompts();

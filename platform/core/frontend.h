@@ -103,8 +103,8 @@ Frontend* CurrentFrontend();
 WindowDevice* CurrentWindow();
 SoundDevice* CurrentSound();
 std::unique_ptr<Frontend> MakeHeadlessFrontend(const Options& options, std::string& error);
-// Null with a message in error when no display or window can be had.
-std::unique_ptr<Frontend> MakeSdlFrontend(const Options& options, std::string& error);
+// The window's front end is made by Sdl().MakeFrontend (sdl_frontend.h): null with a message in
+// error when no display or window can be had.
 // The console in the text terminal of standard input and output (terminal_frontend.cpp).
 std::unique_ptr<Frontend> MakeTerminalFrontend(const Options& options, std::string& error);
 bool StandardStreamsAreTerminal();

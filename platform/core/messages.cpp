@@ -56,7 +56,7 @@ void PostQuitMessage(int code) {
 
 bool PeekMessage(Message& out, bool windowOnly) {
   if (core().frontend) core().frontend->PollEvents();
-  brl::Poll();  // keys of the braille display
+  Braille().Poll();  // keys of the braille display
   std::lock_guard<std::mutex> lock(core().mutex);
   auto& q = core().queue;
   for (auto it = q.begin(); it != q.end(); ++it) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/clients/brlapi/brlapi_display.h"
+#include "platform/frontends/sdl/sdl_frontend.h"
 #include "platform/core/core_parts.h"
 
 namespace plat {
@@ -96,7 +97,7 @@ bool Init(const Options& given, std::string& error) {
     c.frontend = MakeHeadlessFrontend(c.options, error);
     c.headless = true;
   } else if (fe == "window") {
-    c.frontend = MakeSdlFrontend(c.options, error);
+    c.frontend = Sdl().MakeFrontend(c.options, error);
     c.headless = false;
   } else if (fe == "terminal") {
     c.frontend = MakeTerminalFrontend(c.options, error);
@@ -110,7 +111,7 @@ bool Init(const Options& given, std::string& error) {
 
 void Shutdown() {
   Core& c = core();
-  brl::Close();
+  Braille().Close();
   c.frontend.reset();
   {
     std::lock_guard<std::mutex> lock(c.mutex);

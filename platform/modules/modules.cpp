@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/modules/module_ops.h"
+#include "platform/modules/module_entry.h"
 #include "platform/core/platform.h"
 
 #ifndef HEXAFALA_MODULE_DIR
@@ -24,7 +24,7 @@ constexpr int kCount = static_cast<int>(Module::Count);
 
 struct LoaderState {
   std::mutex lock;
-  std::atomic<const void*> ops[kCount] = {};
+  std::atomic<void*> objects[kCount] = {};
   bool tried[kCount] = {};
   std::string failure[kCount];
   std::string testFolder;  // when set, the only folder searched
@@ -60,7 +60,7 @@ bool IsFile(const std::string& path) {
 }
 
 // Loads one module by absolute path; null with the reason in error.
-const void* Open(Module m, std::string& error) {
+void* Open(Module m, std::string& error) {
   LoaderState& s = S();
   std::string searched;
   for (const std::string& folder : Folders(s)) {
@@ -75,13 +75,13 @@ const void* Open(Module m, std::string& error) {
       return nullptr;
     }
     auto entry = reinterpret_cast<ModuleEntry>(dlsym(handle, kModuleEntry));
-    const void* ops = entry ? entry(kModuleAbi) : nullptr;
-    if (!ops) {
+    void* object = entry ? entry(kModuleAbi) : nullptr;
+    if (!object) {
       error = path + " is not a module of this build";
       dlclose(handle);
       return nullptr;
     }
-    return ops;
+    return object;
   }
   error = std::string(FileName(m)) + " not found in " + (searched.empty() ? "-" : searched);
   return nullptr;
@@ -100,25 +100,25 @@ const char* FileName(Module m) {
   return "";
 }
 
-const void* Load(Module m, std::string* error) {
+void* Load(Module m, std::string* error) {
   LoaderState& s = S();
   int i = static_cast<int>(m);
-  if (const void* ops = s.ops[i].load(std::memory_order_acquire)) return ops;
+  if (void* object = s.objects[i].load(std::memory_order_acquire)) return object;
   std::lock_guard<std::mutex> guard(s.lock);
   if (!s.tried[i]) {
     s.tried[i] = true;
     std::string why;
-    const void* ops = Open(m, why);
-    if (ops) s.ops[i].store(ops, std::memory_order_release);
+    void* object = Open(m, why);
+    if (object) s.objects[i].store(object, std::memory_order_release);
     else s.failure[i] = Utf8ToCp1252(why);
   }
-  const void* ops = s.ops[i].load(std::memory_order_acquire);
-  if (!ops && error) *error = s.failure[i];
-  return ops;
+  void* object = s.objects[i].load(std::memory_order_acquire);
+  if (!object && error) *error = s.failure[i];
+  return object;
 }
 
-const void* IfLoaded(Module m) {
-  return S().ops[static_cast<int>(m)].load(std::memory_order_acquire);
+void* IfLoaded(Module m) {
+  return S().objects[static_cast<int>(m)].load(std::memory_order_acquire);
 }
 
 void UseFolderForTests(const std::string& folder) {
@@ -126,7 +126,7 @@ void UseFolderForTests(const std::string& folder) {
   std::lock_guard<std::mutex> guard(s.lock);
   s.testFolder = folder;
   for (int i = 0; i < kCount; ++i) {
-    s.ops[i].store(nullptr);
+    s.objects[i].store(nullptr);
     s.tried[i] = false;
     s.failure[i].clear();
   }

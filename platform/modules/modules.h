@@ -8,9 +8,12 @@
 // never unloaded. Its code calls this layer's own functions in the executable (the executables
 // export their symbols), so it shares the message queue, the clock and every module state.
 //
-// The public functions of sdl_frontend.h, espeak_voice.h, speechd_client.h and brlapi_display.h
-// forward through the module's table (module_ops.h); when the module cannot be loaded they
-// answer as when the library or its daemon is missing.
+// Each module hands over one object implementing its interface (SdlLibrary in sdl_frontend.h,
+// EspeakLibrary in espeak_voice.h, SpeechdLibrary in speechd_client.h, BrailleLibrary in
+// brlapi_display.h; see module_entry.h), reached through one accessor each (Sdl(), Espeak(),
+// Speechd(), Braille()). Until the module is loaded, and when it cannot be, the accessor gives
+// the executable's own object (module_access.cpp), which answers as when the library or its
+// daemon is missing.
 #pragma once
 
 #include <string>
@@ -22,15 +25,14 @@ enum class Module { Sdl, Espeak, Speechd, Braille, Count };
 // The module's file name ("hexafala_sdl.so"...).
 const char* FileName(Module m);
 
-// The module's table of operations, loading the module on first use; null when it cannot be
-// loaded (then error, when given, says why, in Windows-1252). A module that failed is not tried
-// again.
-const void* Load(Module m, std::string* error = nullptr);
-// The table when the module is loaded already; null otherwise (nothing is loaded).
-const void* IfLoaded(Module m);
+// The module's object, loading the module on first use; null when it cannot be loaded (then
+// error, when given, says why, in Windows-1252). A module that failed is not tried again.
+void* Load(Module m, std::string* error = nullptr);
+// The object when the module is loaded already; null otherwise (nothing is loaded).
+void* IfLoaded(Module m);
 
 // For tests: look for the modules in this folder only ("" gives back the usual search), and
-// forget the tables loaded or refused so far so that the next use looks again. A module already
+// forget the objects loaded or refused so far so that the next use looks again. A module already
 // loaded stays in memory.
 void UseFolderForTests(const std::string& folder);
 

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/modules/module_ops.h"
+#include "platform/modules/module_entry.h"
 #include "platform/core/platform.h"
 
 namespace plat::brl {
@@ -274,12 +274,22 @@ void Close() {
 
 namespace {
 
-const BrailleOps kBrailleOps = {
-    Open, Connected, CellCount, DisplayName, WriteDots, Poll, WaitInput, InputWaits, Close,
+// The object this module hands over.
+class BrailleModule final : public BrailleLibrary {
+ public:
+  bool Open(uint32_t keyMessage) override { return BrailleWanted() && brl::Open(keyMessage); }
+  bool Connected() override { return brl::Connected(); }
+  int CellCount() override { return brl::CellCount(); }
+  std::string DisplayName() override { return brl::DisplayName(); }
+  bool WriteDots(const uint8_t* dots, int count) override { return brl::WriteDots(dots, count); }
+  void Poll() override { brl::Poll(); }
+  bool WaitInput(int ms) override { return brl::WaitInput(ms); }
+  uint64_t InputWaits() override { return brl::InputWaits(); }
+  void Close() override { brl::Close(); }
 };
 
 }  // namespace
 
 }  // namespace plat::brl
 
-HEXAFALA_MODULE_ENTRY(plat::brl::kBrailleOps)
+HEXAFALA_MODULE_ENTRY(plat::BrailleLibrary, plat::brl::BrailleModule)

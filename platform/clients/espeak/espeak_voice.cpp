@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "platform/frontends/headless/headless.h"
-#include "platform/modules/module_ops.h"
+#include "platform/modules/module_entry.h"
 #include "platform/core/platform.h"
 #include "platform/clients/speechd/speechd_client.h"
 
@@ -100,6 +100,8 @@ void FollowVirtualClock(uint64_t startedUs) {
 }
 
 }  // namespace
+
+void EspeakStop();  // the operations are handed over by EspeakModule, at the end
 
 std::vector<EspeakVoice> EspeakPortugueseVoices() {
   std::vector<EspeakVoice> out;
@@ -224,7 +226,7 @@ uint64_t EspeakFirstSamplesMicros() {
   return s.firstSamples;
 }
 
-void ResetEspeak() {
+void InitEspeak() {
   EspeakClose();
   EspeakState& s = S();
   std::lock_guard<std::mutex> guard(s.lock);
@@ -233,14 +235,28 @@ void ResetEspeak() {
 
 namespace {
 
-const EspeakOps kEspeakOps = {
-    EspeakPortugueseVoices, EspeakOpen,  EspeakCurrentVoice,       EspeakSampleRate,
-    EspeakSpeak,            EspeakPendingTexts, EspeakTakeSamples, EspeakStop,
-    EspeakClose,            EspeakFirstSamplesMicros, ResetEspeak,
+// The object this module hands over.
+class EspeakModule final : public EspeakLibrary {
+ public:
+  std::vector<EspeakVoice> PortugueseVoices() override { return EspeakPortugueseVoices(); }
+  bool Open(const std::string& identifier, int wordsPerMinute, int pitch) override {
+    return EspeakOpen(identifier, wordsPerMinute, pitch);
+  }
+  std::string CurrentVoice() override { return EspeakCurrentVoice(); }
+  int SampleRate() override { return EspeakSampleRate(); }
+  bool Speak(const std::string& text) override { return EspeakSpeak(text); }
+  int PendingTexts() override { return EspeakPendingTexts(); }
+  void TakeSamples(std::vector<int16_t>& out, int waitMs) override {
+    EspeakTakeSamples(out, waitMs);
+  }
+  void Stop() override { EspeakStop(); }
+  void Close() override { EspeakClose(); }
+  uint64_t FirstSamplesMicros() override { return EspeakFirstSamplesMicros(); }
+  void Init() override { InitEspeak(); }
 };
 
 }  // namespace
 
 }  // namespace plat
 
-HEXAFALA_MODULE_ENTRY(plat::kEspeakOps)
+HEXAFALA_MODULE_ENTRY(plat::EspeakLibrary, plat::EspeakModule)

@@ -18,35 +18,46 @@ struct EspeakVoice {
   std::string identifier;  // "roa/pt-BR", "mb/mb-br1"...
 };
 
-// The Portuguese voices, Brazilian first, in the library's order. The MBROLA voices appear only
-// when their diphone database is installed. Empty when the library cannot start.
-std::vector<EspeakVoice> EspeakPortugueseVoices();
+// The library's operations, as the espeak-ng module hands them over (see modules.h); reached
+// through Espeak().
+class EspeakLibrary {
+ public:
+  virtual ~EspeakLibrary() = default;
 
-// Selects a voice (by identifier), the speed in words per minute (0: the voice's own) and the
-// pitch on the library's 0..100 scale (negative: the voice's own). False when the library or
-// the voice cannot be used.
-bool EspeakOpen(const std::string& identifier, int wordsPerMinute, int pitch);
-// The identifier of the voice in use ("" when none).
-std::string EspeakCurrentVoice();
-// Samples per second of the voice in use (an MBROLA voice has its own rate).
-int EspeakSampleRate();
-// Queues a text to be synthesized; returns at once.
-bool EspeakSpeak(const std::string& text);
-// Texts queued or being synthesized.
-int EspeakPendingTexts();
-// Moves the samples made so far to the end of out. When there are none and texts are pending,
-// waits for at most waitMs first for new samples or any other message to the window (a key).
-void EspeakTakeSamples(std::vector<int16_t>& out, int waitMs);
-// Stops synthesis at once and drops every queued text and sample.
-void EspeakStop();
-// Stops and leaves the library idle (it stays loaded for the next open).
-void EspeakClose();
+  // The Portuguese voices, Brazilian first, in the library's order. The MBROLA voices appear
+  // only when their diphone database is installed. Empty when the library cannot start.
+  virtual std::vector<EspeakVoice> PortugueseVoices() = 0;
+  // Selects a voice (by identifier), the speed in words per minute (0: the voice's own) and the
+  // pitch on the library's 0..100 scale (negative: the voice's own). False when the library or
+  // the voice cannot be used.
+  virtual bool Open(const std::string& identifier, int wordsPerMinute, int pitch) = 0;
+  // The identifier of the voice in use ("" when none).
+  virtual std::string CurrentVoice() = 0;
+  // Samples per second of the voice in use (an MBROLA voice has its own rate).
+  virtual int SampleRate() = 0;
+  // Queues a text to be synthesized; returns at once.
+  virtual bool Speak(const std::string& text) = 0;
+  // Texts queued or being synthesized.
+  virtual int PendingTexts() = 0;
+  // Moves the samples made so far to the end of out. When there are none and texts are
+  // pending, waits for at most waitMs first for new samples or any other message to the window
+  // (a key).
+  virtual void TakeSamples(std::vector<int16_t>& out, int waitMs) = 0;
+  // Stops synthesis at once and drops every queued text and sample.
+  virtual void Stop() = 0;
+  // Stops and leaves the library idle (it stays loaded for the next open).
+  virtual void Close() = 0;
+  // When the first samples of the last text arrived (SteadyMicros of speechd_client.h; 0: not
+  // yet).
+  virtual uint64_t FirstSamplesMicros() = 0;
+  // Stops and forgets every counter (for tests and a restarted runtime).
+  virtual void Init() = 0;
+};
 
-// When the first samples of the last text arrived (SteadyMicros of speechd_client.h; 0: not
-// yet).
-uint64_t EspeakFirstSamplesMicros();
-
-// Stops and forgets every counter (for tests and a restarted runtime).
-void ResetEspeak();
+// The espeak-ng module's object. While the module is not loaded this is the executable's own
+// object: the calls that start something (PortugueseVoices, Open) load the module and go on in
+// it, the others answer as the library's fresh state does; when the module cannot be loaded,
+// every answer is the one of a missing library.
+EspeakLibrary& Espeak();
 
 }  // namespace plat

@@ -12,7 +12,7 @@
 #include <strings.h>
 
 #include "platform/frontends/headless/headless.h"
-#include "platform/modules/module_ops.h"
+#include "platform/modules/module_entry.h"
 #include "platform/core/platform.h"
 
 namespace plat {
@@ -67,6 +67,8 @@ bool SameLanguage(const char* a, const char* b) {
 }
 
 }  // namespace
+
+void SpeechdClose();  // the operations are handed over by SpeechdModule, at the end
 
 bool SpeechdOpen() {
   SpeechdState& s = S();
@@ -203,7 +205,7 @@ SpeechdTimes SpeechdLastTimes() {
   return s.times;
 }
 
-void ResetSpeechd() {
+void InitSpeechd() {
   SpeechdClose();
   SpeechdState& s = S();
   std::lock_guard<std::mutex> guard(s.lock);
@@ -212,14 +214,26 @@ void ResetSpeechd() {
 
 namespace {
 
-const SpeechdOps kSpeechdOps = {
-    SpeechdOpen, SpeechdIsOpen, SpeechdPortugueseVoices, SpeechdHasVoices,
-    SpeechdConfigure, SpeechdSay, SpeechdBusy, SpeechdCancel,
-    SpeechdClose, SpeechdLastTimes, ResetSpeechd,
+// The object this module hands over.
+class SpeechdModule final : public SpeechdLibrary {
+ public:
+  bool Open() override { return SpeechdOpen(); }
+  bool IsOpen() override { return SpeechdIsOpen(); }
+  std::vector<ServerVoice> PortugueseVoices() override { return SpeechdPortugueseVoices(); }
+  bool HasVoices() override { return SpeechdHasVoices(); }
+  void Configure(const std::string& language, const std::string& voice, int rate) override {
+    SpeechdConfigure(language, voice, rate);
+  }
+  bool Say(const std::string& text) override { return SpeechdSay(text); }
+  bool Busy(int waitMs) override { return SpeechdBusy(waitMs); }
+  void Cancel() override { SpeechdCancel(); }
+  void Close() override { SpeechdClose(); }
+  SpeechdTimes LastTimes() override { return SpeechdLastTimes(); }
+  void Init() override { InitSpeechd(); }
 };
 
 }  // namespace
 
 }  // namespace plat
 
-HEXAFALA_MODULE_ENTRY(plat::kSpeechdOps)
+HEXAFALA_MODULE_ENTRY(plat::SpeechdLibrary, plat::SpeechdModule)

@@ -91,7 +91,7 @@ class Headless : public Frontend {
   }
 
   void EndOfScript() {
-    if (brl::WaitInput(kBrailleGraceMs)) {
+    if (Braille().WaitInput(kBrailleGraceMs)) {
       idlePolls_ = 0;
       return;
     }

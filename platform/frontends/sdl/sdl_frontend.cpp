@@ -1,8 +1,8 @@
 // The real front end: the console window as an SDL2 window, the keyboard, mouse and clipboard
 // through SDL's events, and the waveform device on SDL2 audio. This file holds the front end's
-// events and time and its start, the terminal front end's sound, and the table of operations
-// this module hands to the program (module_ops.h); the window, the sound device and the input
-// translation are parts of their own (sdl_parts.h).
+// events and time and its start, the terminal front end's sound, and the object this module
+// hands to the program (module_entry.h); the window, the sound device and the input translation
+// are parts of their own (sdl_parts.h).
 #include "platform/frontends/sdl/sdl_frontend.h"
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "platform/frontends/sdl/sdl_parts.h"
+#include "platform/modules/module_entry.h"
 
 namespace plat {
 
@@ -303,33 +304,30 @@ std::unique_ptr<PlaybackSound> MakePlayback(Frontend& wake) {
 }  // namespace
 }  // namespace sdlfe
 
-namespace sdl {
-
-using sdlfe::Module;
-
-bool Active() { return Module().active != nullptr; }
-
-void PreferDrivers(const std::string& video, const std::string& audio) {
-  std::snprintf(Module().video, sizeof Module().video, "%s", video.c_str());
-  std::snprintf(Module().audio, sizeof Module().audio, "%s", audio.c_str());
-}
-
-void PreferPeriodFrames(uint16_t frames) { Module().periodFrames = frames; }
-
-WaveTiming GetWaveTiming() {
-  return Module().active ? Module().active->Timing() : WaveTiming{};
-}
-
-std::string FontPath() { return Module().active ? Module().active->FontFile() : std::string(); }
-
-}  // namespace sdl
-
 namespace sdlfe {
 namespace {
 
-const SdlOps kSdlOps = {
-    MakeFrontend,           MakePlayback,      sdl::Active,       sdl::PreferDrivers,
-    sdl::PreferPeriodFrames, sdl::GetWaveTiming, sdl::FontPath,
+// The object this module hands over.
+class SdlModuleObject final : public SdlLibrary {
+ public:
+  std::unique_ptr<Frontend> MakeFrontend(const Options& options, std::string& error) override {
+    return sdlfe::MakeFrontend(options, error);
+  }
+  std::unique_ptr<PlaybackSound> MakePlayback(Frontend& wake) override {
+    return sdlfe::MakePlayback(wake);
+  }
+  bool Active() override { return Module().active != nullptr; }
+  void PreferDrivers(const std::string& video, const std::string& audio) override {
+    std::snprintf(Module().video, sizeof Module().video, "%s", video.c_str());
+    std::snprintf(Module().audio, sizeof Module().audio, "%s", audio.c_str());
+  }
+  void PreferPeriodFrames(uint16_t frames) override { Module().periodFrames = frames; }
+  sdl::WaveTiming GetWaveTiming() override {
+    return Module().active ? Module().active->Timing() : sdl::WaveTiming{};
+  }
+  std::string FontPath() override {
+    return Module().active ? Module().active->FontFile() : std::string();
+  }
 };
 
 }  // namespace
@@ -337,4 +335,4 @@ const SdlOps kSdlOps = {
 
 }  // namespace plat
 
-HEXAFALA_MODULE_ENTRY(plat::sdlfe::kSdlOps)
+HEXAFALA_MODULE_ENTRY(plat::SdlLibrary, plat::sdlfe::SdlModuleObject)

@@ -18,7 +18,6 @@
 
 #include "platform/core/frontend.h"
 #include "platform/core/keys.h"
-#include "platform/modules/module_ops.h"
 #include "platform/frontends/sdl/sdl_frontend.h"
 
 namespace plat::sdlfe {

@@ -29,7 +29,7 @@
 #include <type_traits>
 
 #include "platform/core/keys.h"
-#include "platform/modules/module_ops.h"
+#include "platform/frontends/sdl/sdl_frontend.h"
 #include "platform/frontends/terminal/terminal_keys.h"
 #include "platform/frontends/terminal/terminal_screen.h"
 
@@ -264,7 +264,7 @@ class TerminalFrontend : public Frontend, public WindowDevice {
     if (const char* t = std::getenv("HEXAFALA_TERMINAL_TRACE"); t && *t)
       trace_ = std::fopen(t, "ae");
     startUs_ = NowUs();
-    sound_ = MakeSdlPlayback(*this);
+    sound_ = Sdl().MakePlayback(*this);
     if (!m.handlersInstalled) {
       for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], nullptr, &m.old[i]);
       m.handlersInstalled = true;
