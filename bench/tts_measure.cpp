@@ -19,6 +19,7 @@
 #include "console/console.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
+#include "engines/servers.h"
 #include "engines/tts/tts_driver.h"
 #include "platform/os/files.h"
 #include "platform/frontends/headless/headless.h"
@@ -42,7 +43,7 @@ bool Start(const std::string& frontend) {
   eng::InitServerSelection();
   eng::InitTtsDriver();
   eng::ReadTtsFileSettings();
-  if (!eng::TtsServerOpen(0, 0, 0)) {
+  if (!eng::TtsServer().Open(0, 0, 0)) {
     std::printf("the text-to-speech server cannot be opened (mbrola, br4 or the data files)\n");
     plat::Shutdown();
     return false;
@@ -107,8 +108,8 @@ void Keys(int cuts) {
   for (int i = 0; i < cuts; ++i) {
     uint64_t keyUs = 0;
     std::thread key(PostKeyLater, delay(rng), std::ref(keyUs));
-    eng::TtsServerSpeak(text);
-    while (eng::TtsServerIsSpeaking(false)) plat::WaitMessage(5);
+    eng::TtsServer().Speak(text);
+    while (eng::TtsServer().IsSpeaking(false)) plat::WaitMessage(5);
     key.join();
     plat::sdl::WaveTiming t = plat::Sdl().GetWaveTiming();
     plat::Sleep(2 * t.periodUs / 1000 + 2);
@@ -127,7 +128,7 @@ void Keys(int cuts) {
                 ms.size(), at(0), at(0.5), at(0.95), at(1), unmeasured,
                 at(0.95) <= 20 ? "met" : "NOT met");
   }
-  eng::TtsServerClose();
+  eng::TtsServer().Close();
   plat::Shutdown();
 }
 

@@ -6,7 +6,6 @@
 #include "editor/line_editor.h"
 #include "editor/screen_review.h"
 #include "engines/server.h"
-#include "engines/tts/tts_driver.h"
 #include "platform/clients/mbrola/mbrola_process.h"
 #include "platform/core/platform.h"
 #include "platform/os/power.h"
@@ -26,8 +25,7 @@ void InitRuntime() {
   spc::InitDiphoneSynth();
   spc::InitSpeech();  // the prompts too; turns the configuration's legacy lookup on
   plat::InitMbrolaProcess();
-  eng::InitTtsDriver();  // stops the mbrola child, if one runs
-  eng::InitServerSelection();  // after the driver: it reads the driver's data file settings
+  eng::InitServerSelection();  // every server: the text-to-speech one stops its mbrola child
   con::InitConsole();
   con::InitMagnifier();
   InitLineEditor();

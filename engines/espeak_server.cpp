@@ -113,23 +113,34 @@ void Close() {
   state = EspeakServerState{};
 }
 
-constexpr ServerOps kEspeakServer{"espeak-ng", Open, Speak, IsSpeaking, Stop, Close};
+class Espeak final : public SpeechServer {
+ public:
+  const char* Name() const override { return "espeak-ng"; }
+  bool Open(int voice, int rate, int pitch) override { return eng::Open(voice, rate, pitch); }
+  void Speak(const std::string& text) override { eng::Speak(text); }
+  bool IsSpeaking(bool strict) override { return eng::IsSpeaking(strict); }
+  void Stop() override { eng::Stop(); }
+  void Close() override { eng::Close(); }
+
+  std::vector<std::string> VoiceNames() override {
+    std::vector<std::string> names;
+    for (const plat::EspeakVoice& v : plat::Espeak().PortugueseVoices()) {
+      names.push_back(v.name + " (" + v.identifier + ")");
+    }
+    return names;
+  }
+
+  void Init() override {
+    plat::Espeak().Init();
+    state = EspeakServerState{};
+  }
+};
 
 }  // namespace
 
-const ServerOps& EspeakServer() { return kEspeakServer; }
-
-std::vector<std::string> EspeakVoiceNames() {
-  std::vector<std::string> names;
-  for (const plat::EspeakVoice& v : plat::Espeak().PortugueseVoices()) {
-    names.push_back(v.name + " (" + v.identifier + ")");
-  }
-  return names;
-}
-
-void ResetEspeakServer() {
-  plat::Espeak().Init();
-  state = EspeakServerState{};
+SpeechServer& EspeakServer() {
+  static Espeak server;
+  return server;
 }
 
 }  // namespace eng

@@ -5,16 +5,23 @@ namespace eng {
 
 namespace {
 
-bool Open(int, int, int) { return false; }
-void Speak(const std::string&) {}
-bool IsSpeaking(bool) { return false; }
-void Stop() {}
-void Close() {}
-
-constexpr ServerOps kNullServer{"none", Open, Speak, IsSpeaking, Stop, Close};
+class Null final : public SpeechServer {
+ public:
+  const char* Name() const override { return "none"; }
+  bool Open(int, int, int) override { return false; }
+  void Speak(const std::string&) override {}
+  bool IsSpeaking(bool) override { return false; }
+  void Stop() override {}
+  void Close() override {}
+  std::vector<std::string> VoiceNames() override { return {}; }
+  void Init() override {}
+};
 
 }  // namespace
 
-const ServerOps& NullServer() { return kNullServer; }
+SpeechServer& NullServer() {
+  static Null server;
+  return server;
+}
 
 }  // namespace eng

@@ -3,7 +3,6 @@
 
 #include "console/console.h"
 #include "engines/servers.h"
-#include "engines/tts/tts_driver.h"
 
 namespace eng {
 
@@ -11,15 +10,16 @@ namespace {
 
 ServerSelection selection;
 
+// The open server, or the do-nothing one.
+SpeechServer& Current() { return selection.open ? *selection.open : NullServer(); }
+
 }  // namespace
 
 ServerSelection& ServerState() { return selection; }
 
 void InitServerSelection() {
   selection = ServerSelection{};
-  ResetSpeechdServer();
-  ResetEspeakServer();
-  ReadTtsFileSettings();  // the text-to-speech server's data files, from the configuration
+  InitServers();
 }
 
 bool OpenSpeechServer(int voice, int rate, int pitch, int kind) {
@@ -29,9 +29,9 @@ bool OpenSpeechServer(int voice, int rate, int pitch, int kind) {
   selection.rate = rate;
   selection.pitch = pitch;
   ++selection.openRequests;
-  const ServerOps& ops = ServerOpsFor(kind);
-  if (!ops.open(voice, rate, pitch)) return false;
-  selection.open = &ops;
+  SpeechServer& server = ServerFor(kind);
+  if (!server.Open(voice, rate, pitch)) return false;
+  selection.open = &server;
   // Whatever the server says as it opens is over before the caller goes on.
   while (ServerIsSpeaking(true)) con::Delay(50);
   return true;
@@ -39,23 +39,23 @@ bool OpenSpeechServer(int voice, int rate, int pitch, int kind) {
 
 void CloseSpeechServer() {
   if (selection.open == nullptr) return;
-  const ServerOps* ops = selection.open;
+  SpeechServer* server = selection.open;
   selection.open = nullptr;
-  ops->close();
+  server->Close();
 }
 
 void ServerSpeak(const std::string& text) {
   selection.lastText = text;
-  if (selection.open != nullptr) selection.open->speak(text);
+  Current().Speak(text);
 }
 
 bool ServerIsSpeaking(bool strict) {
   con::PumpMessages();
-  return selection.open != nullptr && selection.open->isSpeaking(strict);
+  return Current().IsSpeaking(strict);
 }
 
 void ServerStop() {
-  if (selection.open != nullptr) selection.open->stop();
+  Current().Stop();
 }
 
 }  // namespace eng

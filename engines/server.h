@@ -1,13 +1,13 @@
 // The speech servers (voices of the system and the text-to-speech front end), as the speech
 // layer sees them: one server is open at a time, chosen by its kind, and every call goes to the
-// operations of that kind (see servers.h).
+// server of that kind (see servers.h).
 #pragma once
 
 #include <string>
 
 namespace eng {
 
-struct ServerOps;
+class SpeechServer;
 
 // Server selection: which server kind was asked for, and what it was asked to do.
 // Kinds: 3 the text-to-speech front end, 4 the older system voices, 54 and any other value the
@@ -18,12 +18,12 @@ struct ServerSelection {
   int voice = 0, rate = 0, pitch = 0;
   int openRequests = 0;
   std::string lastText;
-  // The operations of the server that is open; null when none is.
-  const ServerOps* open = nullptr;
+  // The server that is open; null when none is.
+  SpeechServer* open = nullptr;
 };
 
 ServerSelection& ServerState();
-// The start state; a server left open is closed and the servers' own state reset.
+// The start state; every server is reset (InitServers), which closes one left open.
 void InitServerSelection();
 
 // Opens the server of the given kind; false when none can be opened, and the speech layer then

@@ -1,21 +1,13 @@
 // Which server speaks for each kind (see servers.h).
 #include "engines/servers.h"
 
-#include "engines/tts/tts_driver.h"
-
 namespace eng {
 
 namespace {
 
-const ServerOps& TtsServer() {
-  static const ServerOps ops = {"texto-fala", TtsServerOpen, TtsServerSpeak, TtsServerIsSpeaking,
-                                TtsServerStop, TtsServerClose};
-  return ops;
-}
-
 struct Entry {
   int kind;
-  const ServerOps& (*ops)();
+  SpeechServer& (*server)();
 };
 
 // 5 and 54 both name the newer system voices; both stay listed so that stored configurations
@@ -30,18 +22,25 @@ constexpr int kDefaultKind = 5;
 
 }  // namespace
 
-const ServerOps& ServerOpsFor(int kind) {
+SpeechServer& ServerFor(int kind) {
   for (const Entry& e : kTable) {
-    if (e.kind == kind) return e.ops();
+    if (e.kind == kind) return e.server();
   }
-  return ServerOpsFor(kDefaultKind);
+  return ServerFor(kDefaultKind);
 }
 
-std::vector<std::string> ServerVoiceNames(int kind) {
-  const ServerOps& ops = ServerOpsFor(kind);
-  if (&ops == &SpeechdServer()) return SpeechdVoiceNames();
-  if (&ops == &EspeakServer()) return EspeakVoiceNames();
-  return {};
+std::vector<std::string> ServerVoiceNames(int kind) { return ServerFor(kind).VoiceNames(); }
+
+void InitServers() {
+  std::vector<SpeechServer*> done;
+  for (const Entry& e : kTable) {
+    SpeechServer* server = &e.server();
+    bool seen = false;
+    for (SpeechServer* s : done) seen = seen || s == server;
+    if (seen) continue;
+    done.push_back(server);
+    server->Init();
+  }
 }
 
 }  // namespace eng

@@ -39,10 +39,14 @@ bool Open(int voice, int rate, int /*pitch*/) {
   return true;
 }
 
-void Speak(const std::string& text) { plat::Speechd().Say(text.empty() ? std::string(" ") : text); }
+void Speak(const std::string& text) {
+  plat::Speechd().Say(text.empty() ? std::string(" ") : text);
+}
 
 // With a key waiting the answer is wanted at once: the speech is about to be cut off.
-bool IsSpeaking(bool /*strict*/) { return plat::Speechd().Busy(con::KeyPressed() ? 0 : kPollMs); }
+bool IsSpeaking(bool /*strict*/) {
+  return plat::Speechd().Busy(con::KeyPressed() ? 0 : kPollMs);
+}
 
 void Stop() {
   plat::Speechd().Cancel();
@@ -57,23 +61,35 @@ void Close() {
   plat::Speechd().Close();
 }
 
-constexpr ServerOps kSpeechdServer{"speech-dispatcher", Open, Speak, IsSpeaking, Stop, Close};
+class Speechd final : public SpeechServer {
+ public:
+  const char* Name() const override { return "speech-dispatcher"; }
+  bool Open(int voice, int rate, int pitch) override { return eng::Open(voice, rate, pitch); }
+  void Speak(const std::string& text) override { eng::Speak(text); }
+  bool IsSpeaking(bool strict) override { return eng::IsSpeaking(strict); }
+  void Stop() override { eng::Stop(); }
+  void Close() override { eng::Close(); }
+
+  std::vector<std::string> VoiceNames() override {
+    bool wasOpen = plat::Speechd().IsOpen();
+    if (!wasOpen && !plat::Speechd().Open()) return {};
+    std::vector<std::string> names;
+    for (const plat::ServerVoice& v : plat::Speechd().PortugueseVoices()) {
+      names.push_back(v.name + " (" + v.language + (v.variant.empty() ? "" : " " + v.variant) +
+                      ")");
+    }
+    if (!wasOpen) plat::Speechd().Close();
+    return names;
+  }
+
+  void Init() override { plat::Speechd().Init(); }
+};
 
 }  // namespace
 
-const ServerOps& SpeechdServer() { return kSpeechdServer; }
-
-std::vector<std::string> SpeechdVoiceNames() {
-  bool wasOpen = plat::Speechd().IsOpen();
-  if (!wasOpen && !plat::Speechd().Open()) return {};
-  std::vector<std::string> names;
-  for (const plat::ServerVoice& v : plat::Speechd().PortugueseVoices()) {
-    names.push_back(v.name + " (" + v.language + (v.variant.empty() ? "" : " " + v.variant) + ")");
-  }
-  if (!wasOpen) plat::Speechd().Close();
-  return names;
+SpeechServer& SpeechdServer() {
+  static Speechd server;
+  return server;
 }
-
-void ResetSpeechdServer() { plat::Speechd().Init(); }
 
 }  // namespace eng

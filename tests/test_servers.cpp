@@ -1,6 +1,5 @@
-// The speech server table: every kind a configuration can name reaches a complete set of
-// operations; kind 3 has no server yet, so its open fails and leaves nothing open, and the
-// built-in voice speaks.
+// The speech server table: every kind a configuration can name reaches a server; an open that
+// fails (kind 3 without its voice) leaves nothing open, and the built-in voice speaks.
 #include <gtest/gtest.h>
 
 #include "engines/server.h"
@@ -11,14 +10,12 @@ namespace {
 
 TEST(ServerTable, EveryKindHasACompleteServer) {
   for (int kind : {0, 1, 3, 4, 5, 6, 54, 55, -1}) {
-    const eng::ServerOps& ops = eng::ServerOpsFor(kind);
-    ASSERT_TRUE(ops.name && ops.open && ops.speak && ops.isSpeaking && ops.stop && ops.close)
-        << kind;
+    ASSERT_NE(eng::ServerFor(kind).Name(), nullptr) << kind;
   }
-  EXPECT_EQ(&eng::ServerOpsFor(4), &eng::EspeakServer());
+  EXPECT_EQ(&eng::ServerFor(4), &eng::EspeakServer());
   // 5, 54 and kinds outside the table are the system voices.
-  for (int kind : {5, 54, 7, 0, -1}) EXPECT_EQ(&eng::ServerOpsFor(kind), &eng::SpeechdServer());
-  EXPECT_NE(&eng::ServerOpsFor(3), &eng::NullServer());
+  for (int kind : {5, 54, 7, 0, -1}) EXPECT_EQ(&eng::ServerFor(kind), &eng::SpeechdServer());
+  EXPECT_NE(&eng::ServerFor(3), &eng::NullServer());
 }
 
 TEST(ServerTable, AFailedOpenKeepsTheKindAndLeavesNothingOpen) {

@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
+#include "engines/servers.h"
 #include "engines/tts/tts_driver.h"
 #include "engines/tts/tts_text.h"
 #include "platform/frontends/headless/headless.h"
@@ -226,8 +227,8 @@ TEST_F(TtsEngineTest, AWaitingKeyCutsTheSpeech) {
   std::string text;
   for (int i = 0; i < 10; ++i) text += "O vento sopra sobre o lago e move a água. ";
   uint64_t begin = hl::NowMicros();
-  eng::TtsServerSpeak(Cp(text));
-  while (eng::TtsServerIsSpeaking(false)) hl::Advance(5);
+  eng::TtsServer().Speak(Cp(text));
+  while (eng::TtsServer().IsSpeaking(false)) hl::Advance(5);
   // The sound ended soon after the key, long before the text's end, and the key is kept.
   EXPECT_LT(hl::NowMicros() - begin, 1500000u);
   EXPECT_LT(eng::TtsDriver().bytesPlayed, 5u * 64000u);

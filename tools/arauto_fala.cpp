@@ -283,7 +283,7 @@ std::vector<std::string> Sentences(const std::string& line) {
 // --phonemes and --pho: the text-to-speech server's lines for each line of text.
 int PrintTtsLines(const Arguments& a, const std::vector<std::string>& lines) {
   int code = 0;
-  if (!eng::TtsServerOpen(0, 0, 0)) {
+  if (!eng::TtsServer().Open(0, 0, 0)) {
     std::fprintf(stderr, "arauto-fala: the text-to-speech server cannot be opened (mbrola, "
                          "its voice or the data files of %s)\n",
                  plat::Cp1252ToUtf8(eng::TtsDriver().files.folder).c_str());

@@ -275,37 +275,4 @@ void TtsClose() {
   driver.open = false;
 }
 
-bool TtsServerOpen(int /*voice*/, int rate, int pitch) {
-  const TtsFiles& f = driver.files;
-  bool ok = TtsOpen(f.database, f.rules, f.exceptions, f.abbreviations, f.prosody, f.diphones);
-  TtsSetFactors((pitch + 11) / 11.0, 0.8 - rate / 15.0);
-  return ok;
-}
-
-void TtsServerSpeak(const std::string& text) {
-  TtsSpeak(text);
-  plat::PostMessage(kSpeechPollMessage, 0, 0);
-}
-
-void TtsServerStop() {
-  TtsStop();
-  plat::PostMessage(kSpeechPollMessage, 0, 0);
-}
-
-bool TtsServerIsSpeaking(bool /*strict*/) {
-  bool r = TtsIsSpeaking();
-  if (con::KeyPressed()) {
-    TtsServerStop();
-    r = false;
-  }
-  plat::PostMessage(kSpeechPollMessage, 0, 0);
-  return r;
-}
-
-void TtsServerClose() {
-  while (TtsServerIsSpeaking(false)) con::Delay(500);
-  TtsServerStop();
-  TtsClose();
-}
-
 }  // namespace eng

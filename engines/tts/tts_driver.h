@@ -61,11 +61,4 @@ bool TtsIsSpeaking();
 void TtsStop();
 void TtsClose();
 
-// The server operations of kind 3, as the server selection calls them.
-bool TtsServerOpen(int voice, int rate, int pitch);
-void TtsServerSpeak(const std::string& text);
-bool TtsServerIsSpeaking(bool strict);
-void TtsServerStop();
-void TtsServerClose();
-
 }  // namespace eng

@@ -5,7 +5,7 @@
 # Layers, lowest first; a file may include headers of its own layer and of the layers below:
 #   platform   the only code that talks to the operating system (SDL, POSIX, threads, files)
 #   console    the talking console: screen, keyboard, WAV engine, registry, configuration file
-#   engines    the speech servers, one table of operations per kind
+#   engines    the speech servers, one object per kind
 #   speech     prompts, numbers, the phonetic translator, the diphone synthesizer, speaking text
 #   editor     the line editor and the screen review
 #   app        the consultation and the text reader
