@@ -2,6 +2,7 @@
 // queue, the front end in use, the window procedure, the key state and the options).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -23,6 +24,11 @@ struct Core {
   uint8_t keyState = 0;
   bool headless = false;
   Options options;
+  // The cells the WM_PAINT being handled covers (GetPaintCells): the whole screen.
+  struct PaintCells {
+    int c0 = 0, r0 = 0, c1 = 80, r1 = 25;
+  } paint;
+  std::atomic<bool> firstSoundMarked{false};  // once per process (MarkFirstSound)
 };
 
 // The core's store (emptied by Shutdown).

@@ -1,104 +1,134 @@
 // The window, the sound device and the clock, as the program calls them: each call goes to the
-// front end in use.
-#include <atomic>
+// front end in use, and to a do-nothing window or sound device when it has none.
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/core_parts.h"
 
 namespace plat {
 
-// ---- The window, delegated.
+namespace {
 
-void GetWorkArea(int& width, int& height) {
-  if (WindowDevice* w = CurrentWindow()) {
-    w->GetWorkArea(width, height);
-  } else {
+// The window when there is none.
+struct NoWindow final : WindowDevice {
+  void GetWorkArea(int& width, int& height) override {
     width = 1024;
     height = 734;
   }
+  bool CreateWindow(const WindowSpec&) override { return false; }
+  void DestroyWindow() override {}
+  bool WindowExists() override { return false; }
+  CellMetrics Metrics() override { return CellMetrics{}; }
+  void Invalidate() override {}
+  bool TakeInvalid() override { return false; }
+  void DrawRun(int, int, const uint8_t*, int, uint32_t, uint32_t) override {}
+  void ScrollUp(int, int, int, int, uint32_t) override {}
+  void DrawPixels(int, int, int, int, const std::vector<uint32_t>&) override {}
+  void ShowCaret(int, int) override {}
+  void HideCaret() override {}
+  void MessageBox(const std::string&, const std::string&) override {}
+  bool ClipboardOpen() override { return false; }
+  bool ClipboardSetText(const std::string&) override { return false; }
+  bool ClipboardGetText(std::string&, bool&) override { return false; }
+};
+
+// The sound device when there is none: nothing can be opened, and every call on a device
+// answers that there is no open one.
+struct NoSound final : SoundDevice {
+  int WaveDeviceCount() override { return 0; }
+  std::string WaveDeviceName(int) override { return std::string(); }
+  int WaveOpen(int, const WaveFormat&) override { return MMSYSERR_NODRIVER; }
+  bool WaveIsOpen() override { return false; }
+  int WavePrepare(WaveHeader*) override { return MMSYSERR_INVALHANDLE; }
+  int WaveUnprepare(WaveHeader*) override { return MMSYSERR_INVALHANDLE; }
+  int WaveWrite(WaveHeader*) override { return MMSYSERR_INVALHANDLE; }
+  int WaveReset() override { return MMSYSERR_INVALHANDLE; }
+  int WaveClose() override { return MMSYSERR_INVALHANDLE; }
+  bool PlayLoop(const uint8_t*, size_t) override { return false; }
+  void StopLoop() override {}
+  void MessageBeep(unsigned) override {}
+};
+
+// Never destroyed: an audio thread may still ask while the process ends.
+NoWindow& TheNoWindow() {
+  static NoWindow* none = new NoWindow;
+  return *none;
+}
+NoSound& TheNoSound() {
+  static NoSound* none = new NoSound;
+  return *none;
 }
 
-bool CreateConsoleWindow(const WindowSpec& spec) {
-  return CurrentWindow() && CurrentWindow()->CreateWindow(spec);
-}
-void DestroyConsoleWindow() {
-  if (WindowDevice* w = CurrentWindow()) w->DestroyWindow();
-}
-bool ConsoleWindowExists() { return CurrentWindow() && CurrentWindow()->WindowExists(); }
-CellMetrics GetCellMetrics() { return CurrentWindow() ? CurrentWindow()->Metrics() : CellMetrics{}; }
-
-void InvalidateWindow() {
-  if (WindowDevice* w = CurrentWindow()) w->Invalidate();
-}
-
-namespace {
-struct PaintRect {
-  int c0 = 0, r0 = 0, c1 = 80, r1 = 25;
-} paintRect;
 }  // namespace
 
+WindowDevice& CurrentWindow() {
+  WindowDevice* w = core().frontend ? core().frontend->Window() : nullptr;
+  return w ? *w : TheNoWindow();
+}
+SoundDevice& CurrentSound() {
+  SoundDevice* d = core().frontend ? core().frontend->Sound() : nullptr;
+  return d ? *d : TheNoSound();
+}
+
+// ---- The window, delegated.
+
+void GetWorkArea(int& width, int& height) { CurrentWindow().GetWorkArea(width, height); }
+bool CreateConsoleWindow(const WindowSpec& spec) { return CurrentWindow().CreateWindow(spec); }
+void DestroyConsoleWindow() { CurrentWindow().DestroyWindow(); }
+bool ConsoleWindowExists() { return CurrentWindow().WindowExists(); }
+CellMetrics GetCellMetrics() { return CurrentWindow().Metrics(); }
+void InvalidateWindow() { CurrentWindow().Invalidate(); }
+
 void UpdateWindow() {
-  if (!CurrentWindow() || !CurrentWindow()->TakeInvalid()) return;
-  paintRect = PaintRect{};
+  if (!CurrentWindow().TakeInvalid()) return;
+  core().paint = Core::PaintCells{};
   Message m;
   m.message = WM_PAINT;
   DispatchMessage(m);
 }
 
 void GetPaintCells(int& firstCol, int& firstRow, int& endCol, int& endRow) {
-  firstCol = paintRect.c0;
-  firstRow = paintRect.r0;
-  endCol = paintRect.c1;
-  endRow = paintRect.r1;
+  const Core::PaintCells& p = core().paint;
+  firstCol = p.c0;
+  firstRow = p.r0;
+  endCol = p.c1;
+  endRow = p.r1;
 }
 
-void BeginDraw() {
-  if (WindowDevice* w = CurrentWindow()) w->BeginDraw();
-}
-void EndDraw() {
-  if (WindowDevice* w = CurrentWindow()) w->EndDraw();
-}
+void BeginDraw() { CurrentWindow().BeginDraw(); }
+void EndDraw() { CurrentWindow().EndDraw(); }
 void DrawRun(int col, int row, const uint8_t* chars, int n, uint32_t fg, uint32_t bg) {
-  if (WindowDevice* w = CurrentWindow()) w->DrawRun(col, row, chars, n, fg, bg);
+  CurrentWindow().DrawRun(col, row, chars, n, fg, bg);
 }
 void ScrollUp(int left, int top, int right, int bottom, uint32_t fill) {
-  if (WindowDevice* w = CurrentWindow()) w->ScrollUp(left, top, right, bottom, fill);
+  CurrentWindow().ScrollUp(left, top, right, bottom, fill);
 }
 void DrawPixels(int x, int y, int w, int h, const std::vector<uint32_t>& pixels) {
-  if (WindowDevice* win = CurrentWindow()) win->DrawPixels(x, y, w, h, pixels);
+  CurrentWindow().DrawPixels(x, y, w, h, pixels);
 }
 void DrawText(int x, int y, const std::string& text, const FontSpec& font, uint32_t fg,
               uint32_t bg) {
-  if (WindowDevice* w = CurrentWindow()) w->DrawText(x, y, text, font, fg, bg);
+  CurrentWindow().DrawText(x, y, text, font, fg, bg);
 }
-void ShowCaret(int col, int row) {
-  if (WindowDevice* w = CurrentWindow()) w->ShowCaret(col, row);
-}
-void HideCaret() {
-  if (WindowDevice* w = CurrentWindow()) w->HideCaret();
-}
-void MessageBeep(unsigned type) {
-  if (SoundDevice* d = CurrentSound()) d->MessageBeep(type);
-}
+void ShowCaret(int col, int row) { CurrentWindow().ShowCaret(col, row); }
+void HideCaret() { CurrentWindow().HideCaret(); }
+void MessageBeep(unsigned type) { CurrentSound().MessageBeep(type); }
 void MessageBox(const std::string& text, const std::string& caption) {
-  if (WindowDevice* w = CurrentWindow()) w->MessageBox(text, caption);
+  CurrentWindow().MessageBox(text, caption);
 }
-bool ClipboardOpen() { return CurrentWindow() && CurrentWindow()->ClipboardOpen(); }
-bool ClipboardSetText(const std::string& text) {
-  return CurrentWindow() && CurrentWindow()->ClipboardSetText(text);
-}
+bool ClipboardOpen() { return CurrentWindow().ClipboardOpen(); }
+bool ClipboardSetText(const std::string& text) { return CurrentWindow().ClipboardSetText(text); }
 bool ClipboardGetText(std::string& text, bool& hasText) {
   hasText = false;
-  return CurrentWindow() && CurrentWindow()->ClipboardGetText(text, hasText);
+  return CurrentWindow().ClipboardGetText(text, hasText);
 }
 
 // ---- Audio, delegated.
 
-int WaveOutDeviceCount() { return CurrentSound() ? CurrentSound()->WaveDeviceCount() : 0; }
-std::string WaveOutDeviceName(int device) {
-  return CurrentSound() ? CurrentSound()->WaveDeviceName(device) : std::string();
-}
+int WaveOutDeviceCount() { return CurrentSound().WaveDeviceCount(); }
+std::string WaveOutDeviceName(int device) { return CurrentSound().WaveDeviceName(device); }
 int WaveOutOpen(int device, const WaveFormat& format) {
-  return CurrentSound() ? CurrentSound()->WaveOpen(device, format) : MMSYSERR_NODRIVER;
+  return CurrentSound().WaveOpen(device, format);
 }
 std::string WaveOutErrorText(int code) {
   std::string text;
@@ -109,38 +139,29 @@ std::string WaveOutErrorText(int code) {
     case WAVERR_BADFORMAT: text = "o dispositivo de som n\xE3o toca este formato"; break;
     default: text = "erro " + std::to_string(code) + " do dispositivo de som"; break;
   }
-  std::string detail = CurrentSound() ? CurrentSound()->WaveOpenDetail() : std::string();
+  std::string detail = CurrentSound().WaveOpenDetail();
   if (!detail.empty()) text += ": " + Utf8ToCp1252(detail);
   return text;
 }
-bool WaveOutIsOpen() { return CurrentSound() && CurrentSound()->WaveIsOpen(); }
-int WaveOutPrepare(WaveHeader* h) {
-  return CurrentSound() ? CurrentSound()->WavePrepare(h) : MMSYSERR_INVALHANDLE;
-}
-int WaveOutUnprepare(WaveHeader* h) {
-  return CurrentSound() ? CurrentSound()->WaveUnprepare(h) : MMSYSERR_INVALHANDLE;
-}
-int WaveOutWrite(WaveHeader* h) {
-  return CurrentSound() ? CurrentSound()->WaveWrite(h) : MMSYSERR_INVALHANDLE;
-}
+bool WaveOutIsOpen() { return CurrentSound().WaveIsOpen(); }
+int WaveOutPrepare(WaveHeader* h) { return CurrentSound().WavePrepare(h); }
+int WaveOutUnprepare(WaveHeader* h) { return CurrentSound().WaveUnprepare(h); }
+int WaveOutWrite(WaveHeader* h) { return CurrentSound().WaveWrite(h); }
 void MarkFirstSound() {
   static const bool wanted = std::getenv("HEXAFALA_MARK_FIRST_SOUND") != nullptr;
-  static std::atomic<bool> marked{false};
-  if (!wanted || marked.exchange(true)) return;
+  if (!wanted || core().firstSoundMarked.exchange(true)) return;
   std::fputs("first-sound\n", stderr);
   std::fflush(stderr);
 }
-int WaveOutReset() { return CurrentSound() ? CurrentSound()->WaveReset() : MMSYSERR_INVALHANDLE; }
-int WaveOutClose() { return CurrentSound() ? CurrentSound()->WaveClose() : MMSYSERR_INVALHANDLE; }
+int WaveOutReset() { return CurrentSound().WaveReset(); }
+int WaveOutClose() { return CurrentSound().WaveClose(); }
 void SoundLabel(const std::string& what, uint32_t durationMs) {
-  if (SoundDevice* d = CurrentSound()) d->SoundLabel(what, durationMs);
+  CurrentSound().SoundLabel(what, durationMs);
 }
 bool PlayLoopSound(const uint8_t* image, size_t size) {
-  return CurrentSound() && CurrentSound()->PlayLoop(image, size);
+  return CurrentSound().PlayLoop(image, size);
 }
-void StopLoopSound() {
-  if (SoundDevice* d = CurrentSound()) d->StopLoop();
-}
+void StopLoopSound() { CurrentSound().StopLoop(); }
 
 // ---- Time.
 

@@ -98,10 +98,12 @@ void MarkFirstSound();
 void SetKeyState(uint8_t state);
 uint8_t CurrentKeyState();
 
-// The running front end and its parts (null when there is none).
+// The running front end (null when there is none) and its parts: without a front end, or with
+// one that lacks the part, a do-nothing window or sound device that answers as when there is
+// none (devices.cpp).
 Frontend* CurrentFrontend();
-WindowDevice* CurrentWindow();
-SoundDevice* CurrentSound();
+WindowDevice& CurrentWindow();
+SoundDevice& CurrentSound();
 std::unique_ptr<Frontend> MakeHeadlessFrontend(const Options& options, std::string& error);
 // The window's front end is made by Sdl().MakeFrontend (sdl_frontend.h): null with a message in
 // error when no display or window can be had.

@@ -13,8 +13,6 @@ Core& core() {
 }
 
 Frontend* CurrentFrontend() { return core().frontend.get(); }
-WindowDevice* CurrentWindow() { return core().frontend ? core().frontend->Window() : nullptr; }
-SoundDevice* CurrentSound() { return core().frontend ? core().frontend->Sound() : nullptr; }
 
 bool QueueEmpty() {
   std::lock_guard<std::mutex> lock(core().mutex);
