@@ -92,13 +92,6 @@ bool Installed(const char* identifier) {
   return false;
 }
 
-// While a headless run waits for real synthesis, its virtual clock follows.
-void FollowVirtualClock(uint64_t startedUs) {
-  if (!headless::Active()) return;
-  uint64_t ms = (SteadyMicros() - startedUs) / 1000;
-  if (ms > 0) headless::Advance(static_cast<uint32_t>(ms));
-}
-
 }  // namespace
 
 void EspeakStop();  // the operations are handed over by EspeakModule, at the end
@@ -181,13 +174,8 @@ void EspeakTakeSamples(std::vector<int16_t>& out, int waitMs) {
   if (waitMs > 0 && starved()) {
     if (headless::Active()) {
       // No real messages to wait for: wait for the library itself.
-      uint64_t started = SteadyMicros();
-      {
-        std::unique_lock<std::mutex> guard(s.lock);
-        s.changed.wait_for(guard, std::chrono::milliseconds(waitMs),
-                           [&] { return !s.samples.empty() || s.pending == 0; });
-      }
-      FollowVirtualClock(started);
+      headless::WaitFollowingClock(s.lock, s.changed, waitMs,
+                                   [&] { return !s.samples.empty() || s.pending == 0; });
     } else {
       // New samples post a message, and so does a key: either ends the wait.
       WaitMessage(waitMs);

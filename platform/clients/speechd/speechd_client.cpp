@@ -51,14 +51,6 @@ void OnEvent(size_t msgId, size_t /*clientId*/, SPDNotificationType type) {
   PostMessage(SpeechPollMessage, 0, 0);
 }
 
-// While a real server speaks in a headless run, the virtual clock follows the time waited for it,
-// so that timed script lines still fall due.
-void FollowVirtualClock(uint64_t startedUs) {
-  if (!headless::Active()) return;
-  uint64_t ms = (SteadyMicros() - startedUs) / 1000;
-  if (ms > 0) headless::Advance(static_cast<uint32_t>(ms));
-}
-
 bool SameLanguage(const char* a, const char* b) {
   if (a == nullptr) return false;
   std::string x(a), y(b);
@@ -161,13 +153,8 @@ bool SpeechdBusy(int waitMs) {
   if (!busy()) return false;
   if (headless::Active()) {
     // No real messages to wait for: wait for the server's report itself.
-    uint64_t started = SteadyMicros();
-    {
-      std::unique_lock<std::mutex> guard(s.lock);
-      s.changed.wait_for(guard, std::chrono::milliseconds(std::max(0, waitMs)),
-                         [&] { return s.outstanding.empty(); });
-    }
-    FollowVirtualClock(started);
+    headless::WaitFollowingClock(s.lock, s.changed, waitMs,
+                                 [&] { return s.outstanding.empty(); });
   } else {
     // Every report posts a message, and so does a key: either ends the wait.
     WaitMessage(std::max(0, waitMs));

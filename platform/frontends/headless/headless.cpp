@@ -3,6 +3,7 @@
 #include "platform/frontends/headless/headless.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -280,6 +281,19 @@ bool ScriptExhausted() { return H().script_.Exhausted(); }
 bool InjectNow(const std::string& action, std::string* error) { return H().Inject(action, error); }
 void Advance(uint32_t ms) { H().AdvanceTo(H().clock_.now + static_cast<uint64_t>(ms) * 1000); }
 uint64_t NowMicros() { return H().clock_.now; }
+
+void WaitFollowingClock(std::mutex& lock, std::condition_variable& changed, int ms,
+                        const std::function<bool()>& done) {
+  auto started = std::chrono::steady_clock::now();
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait_for(guard, std::chrono::milliseconds(std::max(0, ms)), done);
+  }
+  if (!Active()) return;
+  auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
+  if (waited.count() > 0) Advance(static_cast<uint32_t>(waited.count()));
+}
 void SetClock(int year, int month, int day, int hour, int minute, int second) {
   H().clock_.Set(year, month, day, hour, minute, second);
 }

@@ -4,7 +4,10 @@
 // sample played are recorded.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,12 @@ bool ScriptExhausted();
 bool InjectNow(const std::string& action, std::string* error = nullptr);
 // Advances the virtual clock, delivering what falls due (audio completions, timed lines).
 void Advance(uint32_t ms);
+// For a client whose library works on its own thread: waits up to ms of real time until done()
+// holds (changed is notified under lock when it may have come true), then moves the virtual
+// clock on by the time waited, so that timed script lines still fall due. The headless run has
+// no real messages to wait for instead.
+void WaitFollowingClock(std::mutex& lock, std::condition_variable& changed, int ms,
+                        const std::function<bool()>& done);
 uint64_t NowMicros();
 // Sets the local date and time that the virtual clock shows now.
 void SetClock(int year, int month, int day, int hour, int minute, int second);
