@@ -10,10 +10,12 @@
 #include "app/saving.h"
 #include "console/console.h"
 #include "console/key_codes.h"
-#include "editor/runtime.h"
+#include "editor/line_editor.h"
+#include "engines/server.h"
 #include "platform/core/platform.h"
 #include "console/config.h"
 #include "speech/prompts.h"
+#include "speech/speech.h"
 #include "speech/speech.h"
 
 namespace app {
@@ -29,12 +31,20 @@ void InitApplication() {
   g_app = Application{};
 }
 
-void InitModules() {
-  ed::InitRuntime();
+void InitLayer() {
   InitApplication();
   InitExplanations();
   InitReader();
   InitHexagramFile();
+}
+
+void InitProgram() {
+  plat::InitLayer();
+  con::InitLayer();
+  eng::InitLayer();
+  spc::InitLayer();
+  ed::InitLayer();
+  InitLayer();
 }
 
 std::string PromptFolderSetting() {

@@ -56,9 +56,13 @@ struct Application {
 
 Application& ApplicationState();
 void InitApplication();
-// The whole program back to its start state: the runtime (ed::InitRuntime), then the
-// application's own modules (the consultation, the explanations, the reader, the hexagram file).
-void InitModules();
+// This layer's modules back to their start state: the consultation, the explanations, the
+// reader and the hexagram file.
+void InitLayer();
+// The whole program back to its start state, in one call: each layer's InitLayer, from the
+// bottom up (platform, console, engines, speech, editor, this one). The programs' start and
+// every test start from here; the front end must be started.
+void InitProgram();
 // The folder of the program's prompts: HEXAFALA/DIRHEXAFALA, or its default.
 std::string PromptFolderSetting();
 

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   if (int code = app::StartProgram(start, argc, argv, options, args); code >= 0) return code;
   int code = 0;
   try {
-    app::InitModules();
+    app::InitProgram();
     std::string folder = app::PromptFolderSetting();
     // The file name comes from the command line: a Linux path.
     std::string file = plat::Utf8ToCp1252(args[0]);

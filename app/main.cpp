@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   if (int code = app::StartProgram(start, argc, argv, options, rest); code >= 0) return code;
   int code = 0;
   try {
-    app::InitModules();
+    app::InitProgram();
     app::RunConsultations();
   } catch (const plat::ProgramExit& e) {
     code = e.code;

@@ -61,7 +61,7 @@ bool Start(const std::string& frontend, std::string& error) {
   plat::Options options;
   options.frontend = frontend;
   if (!plat::Init(options, error)) return false;
-  app::InitModules();
+  app::InitProgram();
   con::OpenConsole();
   return true;
 }

@@ -71,6 +71,14 @@ std::string ReadConfigString(const std::string& section, const std::string& key)
   return ReadExpanded(section, key, true, FindConfigFolder());
 }
 
+std::string ReadConfigStringAtReset(const std::string& section, const std::string& key) {
+  const bool legacy = state.legacyLookup;
+  state.legacyLookup = true;
+  std::string value = ReadConfigString(section, key);
+  state.legacyLookup = legacy;
+  return value;
+}
+
 std::string ReadConfigDirect(const std::string& section, const std::string& key,
                              const std::string& def, size_t bufferSize) {
   // A key the user's file lacks (an empty file, one that cannot be read, or an older copy) is

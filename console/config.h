@@ -18,12 +18,13 @@ namespace con {
 
 struct Config {
   // When on, a key that is missing or empty in the file found by FindConfigFolder is also looked
-  // for in the Windows folder's file.
+  // for in the Windows folder's file. The speech layer owns the switch: its reset turns it on,
+  // and its start sets it from ARAUTO LEGADO.
   bool legacyLookup = false;
 };
 
 Config& ConfigState();
-// Back to the state at program start: legacyLookup off.
+// This module's own start state: legacyLookup off.
 void InitConfig();
 
 constexpr int kMaxExpansions = 32;
@@ -36,6 +37,9 @@ std::string FindConfigFolder();
 // The value of key in section, shorthands expanded; empty when missing. Values are read with a
 // 255-byte buffer (at most 254 characters).
 std::string ReadConfigString(const std::string& section, const std::string& key);
+// The same, with the legacy lookup on whatever ConfigState() says: for a value read while the
+// runtime is reset, before the speech layer's start has read ARAUTO LEGADO.
+std::string ReadConfigStringAtReset(const std::string& section, const std::string& key);
 
 // A plain read of FindConfigFolder() + "\Arauto.ini": no expansion; a key missing from that file
 // is read from the shipped file in the Windows folder; def when it is missing from both, "" when

@@ -65,6 +65,9 @@ Keyboard& KeyboardState();
 // the program's path, resets the buffers, the queue and the colour table. Tests call it to start
 // from a clean console.
 void InitConsole();
+// This layer's modules back to their start state: the sound engine (a sound still playing is
+// stopped first), the configuration, the console (screen, keyboard, mouse) and the magnifier.
+void InitLayer();
 
 // ---- The screen.
 void OpenConsole();

@@ -6,9 +6,12 @@
 #include <streambuf>
 
 #include "console/braille.h"
+#include "console/config.h"
 #include "console/console.h"
+#include "console/magnifier.h"
 #include "console/mouse.h"
 #include "console/settings.h"
+#include "console/wave_engine.h"
 
 namespace con {
 
@@ -393,6 +396,13 @@ void CloseConsole() {
     s.created = false;
   }
   plat::ExitProgram(s.exitCode);
+}
+
+void InitLayer() {
+  wav::InitWaveEngine();
+  InitConfig();
+  InitConsole();
+  InitMagnifier();
 }
 
 void SetExitCode(int code) { g_screen.exitCode = code; }

@@ -590,6 +590,11 @@ void InitLineEditor() {
   setup.drawMagnifiedLine = con::DrawMagnifiedLine;
 }
 
+void InitLayer() {
+  InitLineEditor();
+  InitScreenReview();
+}
+
 void SetMagnifiedLineDrawer(MagnifiedLineDrawer drawer) { setup.drawMagnifiedLine = drawer; }
 
 void DrawMagnifiedLine(const std::string& text, int cursor) {

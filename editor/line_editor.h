@@ -34,6 +34,8 @@ struct EditorSetup {
 EditorSetup& EditorSetupState();
 // Back to the start state (no magnified line drawer).
 void InitLineEditor();
+// This layer's modules back to their start state: the line editor and the screen review.
+void InitLayer();
 void SetMagnifiedLineDrawer(MagnifiedLineDrawer drawer);
 // Draws through the installed drawer, if any.
 void DrawMagnifiedLine(const std::string& text, int cursor);

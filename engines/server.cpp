@@ -22,6 +22,8 @@ void InitServerSelection() {
   InitServers();
 }
 
+void InitLayer() { InitServerSelection(); }
+
 bool OpenSpeechServer(int voice, int rate, int pitch, int kind) {
   CloseSpeechServer();
   selection.kind = kind;

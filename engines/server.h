@@ -25,6 +25,8 @@ struct ServerSelection {
 ServerSelection& ServerState();
 // The start state; every server is reset (InitServers), which closes one left open.
 void InitServerSelection();
+// This layer back to its start state: the server selection and every server.
+void InitLayer();
 
 // Opens the server of the given kind; false when none can be opened, and the speech layer then
 // speaks with its built-in synthesizer. A server already open is closed first. After an open

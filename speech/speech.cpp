@@ -13,6 +13,7 @@
 #include "platform/core/report.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
+#include "speech/translator.h"
 #include "speech/voice_failure.h"
 
 namespace spc {
@@ -178,6 +179,12 @@ void InitSpeech() {
   InitPrompts();
   con::ConfigState().legacyLookup = true;
   settings = SpeechSettings{};
+}
+
+void InitLayer() {
+  InitTranslator();
+  InitDiphoneSynth();
+  InitSpeech();
 }
 
 void StartSpeech(int level, const std::string& folder) {

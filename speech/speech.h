@@ -37,6 +37,9 @@ SpeechSettings& SpeechSettingsState();
 // Module start: the prompts' state (folders empty, no server, the click built), the legacy
 // configuration lookup on, and the settings above at their start values.
 void InitSpeech();
+// This layer's modules back to their start state: the phonetic translator, the diphone
+// synthesizer and the speech layer itself (InitSpeech).
+void InitLayer();
 
 // Starts the speech layer. level: the speed 1 to 5, or below 1 for the configured speed
 // (TRADUTOR/VELOCIDADE); anything else outside 1..5 gives 3. folder: the folder of the program's

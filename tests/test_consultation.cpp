@@ -241,7 +241,7 @@ TEST_F(ConsultationTest, TheSameSeedCastsTheSameLines) {
     o.seed = seed;
     std::string e;
     EXPECT_TRUE(plat::Init(o, e));
-    app::InitModules();
+    app::InitProgram();
     plat::SetShellStarter(RecordLaunch);
     Script({"key Enter"});
     Script(Coins18());
@@ -269,7 +269,7 @@ TEST_F(ConsultationTest, EscDuringTheCastingEndsTheProgramAndTypeAheadTossesTheN
   o.frontend = "headless";
   std::string e;
   ASSERT_TRUE(plat::Init(o, e));
-  app::InitModules();
+  app::InitProgram();
   plat::SetShellStarter(RecordLaunch);
   Script({"key Enter", "key Up", "key Esc"});
   EXPECT_EQ(RunAll(), 0);

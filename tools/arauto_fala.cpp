@@ -39,7 +39,7 @@
 #include "console/settings.h"
 #include "console/wave_engine.h"
 #include "console/config.h"
-#include "editor/runtime.h"
+#include "app/consultation.h"
 #include "engines/server.h"
 #include "engines/servers.h"
 #include "engines/tts/tts_driver.h"
@@ -316,7 +316,7 @@ int VoiceFilesMissing(std::string& folder) {
 }
 
 int Run(const Arguments& a, const std::vector<std::string>& lines) {
-  ed::InitRuntime();
+  app::InitProgram();
 
   // The voice's files are looked for first, so that a voice that cannot start is reported here
   // rather than in a console window (the speech start-up then loads them once).

@@ -111,9 +111,9 @@ void InitTtsDriver() {
 void ReadTtsFileSettings() {
   TtsFiles& f = driver.files;
   f = TtsFiles{};
-  f.database = con::ReadConfigString("BRISATTS", "MBROLA_DB");
-  f.folder = con::ReadConfigString("BRISATTS", "DIR");
-  f.base = con::ReadConfigString("BRISATTS", "BASE");
+  f.database = con::ReadConfigStringAtReset("BRISATTS", "MBROLA_DB");
+  f.folder = con::ReadConfigStringAtReset("BRISATTS", "DIR");
+  f.base = con::ReadConfigStringAtReset("BRISATTS", "BASE");
   if (f.database.empty()) f.database = "br4";
   if (f.folder.empty()) {
     std::string registered;

@@ -44,7 +44,8 @@ struct TtsDriverState {
 TtsDriverState& TtsDriver();
 void InitTtsDriver();
 
-// Reads MBROLA_DB, DIR and BASE of section BRISATTS and forms the five data file names.
+// Reads MBROLA_DB, DIR and BASE of section BRISATTS, as at the runtime's reset (the legacy
+// lookup on: con::ReadConfigStringAtReset), and forms the five data file names.
 void ReadTtsFileSettings();
 
 // The engine.

@@ -317,6 +317,10 @@ void ReportError(const std::string& text);
 void PrintText(const std::string& text);
 void Shutdown();
 bool IsHeadless();
+// This layer's modules back to their start state: what the file lookups remember, the mbrola
+// child, the shell and the power supply. The speech clients are reset with their servers, the
+// braille client when the front end shuts down.
+void InitLayer();
 
 // Ends the program: unwinds to main, which returns the code.
 struct ProgramExit {

@@ -4,8 +4,11 @@
 #include <cstdlib>
 
 #include "platform/clients/brlapi/brlapi_display.h"
-#include "platform/frontends/sdl/sdl_frontend.h"
+#include "platform/clients/mbrola/mbrola_process.h"
 #include "platform/core/core_parts.h"
+#include "platform/frontends/sdl/sdl_frontend.h"
+#include "platform/os/power.h"
+#include "platform/os/shell.h"
 
 namespace plat {
 
@@ -123,6 +126,13 @@ void Shutdown() {
 }
 
 bool IsHeadless() { return core().headless; }
+
+void InitLayer() {
+  InitFileLookups();
+  InitMbrolaProcess();
+  InitShell();
+  InitPower();
+}
 
 void ExitProgram(int code) {
   if (core().frontend) core().frontend->ProgramEnding(code);

@@ -14,7 +14,7 @@
 
 namespace testing_support {
 
-// Starts the headless front end and resets every module (app::InitModules); a temporary data
+// Starts the headless front end and resets every module (app::InitProgram); a temporary data
 // root is made and named by HEXAFALA_DATA, and the user's configuration folder points inside it.
 class HeadlessTest : public ::testing::Test {
  protected:
@@ -32,7 +32,7 @@ class HeadlessTest : public ::testing::Test {
     o.frontend = "headless";
     std::string error;
     ASSERT_TRUE(plat::Init(o, error)) << error;
-    app::InitModules();
+    app::InitProgram();
   }
   void TearDown() override {
     plat::Shutdown();
