@@ -17,39 +17,78 @@ namespace con {
 
 namespace {
 
-Screen g_screen;
+// The standard text device: a 128-byte buffer handed to ConsoleWrite when full or flushed.
+class ConsoleBuf : public std::streambuf {
+ public:
+  ConsoleBuf() { setp(buf_, buf_ + sizeof buf_); }
+
+ protected:
+  int overflow(int c) override {
+    HandOver();
+    if (c != traits_type::eof()) {
+      *pptr() = static_cast<char>(c);
+      pbump(1);
+    }
+    return c == traits_type::eof() ? 0 : c;
+  }
+  int sync() override {
+    HandOver();
+    return 0;
+  }
+
+ private:
+  void HandOver() {
+    auto n = static_cast<uint16_t>(pptr() - pbase());
+    if (n) ConsoleWrite(reinterpret_cast<const uint8_t*>(pbase()), n);
+    setp(buf_, buf_ + sizeof buf_);
+    KeyPressed();
+  }
+  char buf_[128];
+};
+
+// The module's state: the screen (InitConsole resets it) and the standard text device, which
+// lives as long as the program.
+struct ScreenModule {
+  Screen screen;
+  ConsoleBuf buf;
+  std::ostream out{&buf};
+};
+ScreenModule& S() {
+  static ScreenModule m;
+  return m;
+}
 
 constexpr uint32_t kPalette[16] = {0x000000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0x8E008E,
                                    0x442222, 0xC0C0C0, 0x282828, 0x8080FF, 0x80FF80, 0x80FFFF,
                                    0xFF8080, 0xFF80FF, 0xFFFF00, 0xFFFFFF};
 
-int WindowWidth() { return g_screen.right - g_screen.left + 1; }
-int WindowHeight() { return g_screen.bottom - g_screen.top + 1; }
+int WindowWidth() { return S().screen.right - S().screen.left + 1; }
+int WindowHeight() { return S().screen.bottom - S().screen.top + 1; }
 
 void FillCells(int c0, int c1, int row, uint8_t attr) {
   for (int c = c0; c <= c1; ++c) {
-    g_screen.chars[row * kColumns + c] = ' ';
-    g_screen.attrs[row * kColumns + c] = attr;
+    S().screen.chars[row * kColumns + c] = ' ';
+    S().screen.attrs[row * kColumns + c] = attr;
   }
 }
 
 void ShowConsoleCaret() {
-  plat::ShowCaret(g_screen.left + g_screen.cursorColumn, g_screen.top + g_screen.cursorRow);
+  plat::ShowCaret(S().screen.left + S().screen.cursorColumn, S().screen.top + S().screen.cursorRow);
 }
 
 // Draws screen cells [l, r) of a screen row, one call per run of equal attributes.
 void DrawCells(int l, int r, int row) {
   while (l < r) {
     int start = l;
-    uint8_t attr = g_screen.attrs[row * kColumns + l];
-    while (l < r && g_screen.attrs[row * kColumns + l] == attr) ++l;
-    plat::DrawRun(start, row, &g_screen.chars[row * kColumns + start], l - start,
+    uint8_t attr = S().screen.attrs[row * kColumns + l];
+    while (l < r && S().screen.attrs[row * kColumns + l] == attr) ++l;
+    plat::DrawRun(start, row, &S().screen.chars[row * kColumns + start], l - start,
                   IndexColour(attr & 0x0F), IndexColour(attr >> 4));
   }
 }
 
 void Paint() {
-  g_screen.painting = true;
+  S().screen.painting = true;
   int c0, r0, c1, r1;
   plat::GetPaintCells(c0, r0, c1, r1);
   c0 = std::max(0, c0);
@@ -59,27 +98,27 @@ void Paint() {
   plat::BeginDraw();
   for (int r = r0; r < r1; ++r) DrawCells(c0, c1, r);
   plat::EndDraw();
-  g_screen.painting = false;
+  S().screen.painting = false;
 }
 
 // Moves the cursor to the next row, scrolling the text window when it is on the last one.
 void LineFeed(int& l, int& r) {
-  PaintSpan(l, r, g_screen.cursorRow);
+  PaintSpan(l, r, S().screen.cursorRow);
   l = r = 0;
-  g_screen.cursorRow += 1;
-  if (g_screen.cursorRow < WindowHeight()) return;
-  g_screen.cursorRow = WindowHeight() - 1;
-  for (int row = g_screen.top; row < g_screen.bottom; ++row) {
-    std::memcpy(&g_screen.chars[row * kColumns + g_screen.left],
-                &g_screen.chars[(row + 1) * kColumns + g_screen.left], WindowWidth());
-    std::memcpy(&g_screen.attrs[row * kColumns + g_screen.left],
-                &g_screen.attrs[(row + 1) * kColumns + g_screen.left], WindowWidth());
+  S().screen.cursorRow += 1;
+  if (S().screen.cursorRow < WindowHeight()) return;
+  S().screen.cursorRow = WindowHeight() - 1;
+  for (int row = S().screen.top; row < S().screen.bottom; ++row) {
+    std::memcpy(&S().screen.chars[row * kColumns + S().screen.left],
+                &S().screen.chars[(row + 1) * kColumns + S().screen.left], WindowWidth());
+    std::memcpy(&S().screen.attrs[row * kColumns + S().screen.left],
+                &S().screen.attrs[(row + 1) * kColumns + S().screen.left], WindowWidth());
   }
-  FillCells(g_screen.left, g_screen.right, g_screen.bottom, g_screen.currentAttribute);
-  if (g_screen.scrollByCopy && plat::IsForeground()) {
+  FillCells(S().screen.left, S().screen.right, S().screen.bottom, S().screen.currentAttribute);
+  if (S().screen.scrollByCopy && plat::IsForeground()) {
     plat::BeginDraw();
-    plat::ScrollUp(g_screen.left, g_screen.top, g_screen.right, g_screen.bottom,
-                   IndexColour(g_screen.currentAttribute >> 4));
+    plat::ScrollUp(S().screen.left, S().screen.top, S().screen.right, S().screen.bottom,
+                   IndexColour(S().screen.currentAttribute >> 4));
     plat::EndDraw();
   } else {
     plat::InvalidateWindow();
@@ -88,7 +127,7 @@ void LineFeed(int& l, int& r) {
 }
 
 bool WindowProc(const plat::Message& m) {
-  Screen& s = g_screen;
+  Screen& s = S().screen;
   switch (m.message) {
     case plat::WM_CREATE:
       std::memset(s.chars, ' ', sizeof s.chars);
@@ -160,46 +199,17 @@ bool WindowProc(const plat::Message& m) {
   }
 }
 
-// The standard text device: a 128-byte buffer handed to ConsoleWrite when full or flushed.
-class ConsoleBuf : public std::streambuf {
- public:
-  ConsoleBuf() { setp(buf_, buf_ + sizeof buf_); }
-
- protected:
-  int overflow(int c) override {
-    HandOver();
-    if (c != traits_type::eof()) {
-      *pptr() = static_cast<char>(c);
-      pbump(1);
-    }
-    return c == traits_type::eof() ? 0 : c;
-  }
-  int sync() override {
-    HandOver();
-    return 0;
-  }
-
- private:
-  void HandOver() {
-    auto n = static_cast<uint16_t>(pptr() - pbase());
-    if (n) ConsoleWrite(reinterpret_cast<const uint8_t*>(pbase()), n);
-    setp(buf_, buf_ + sizeof buf_);
-    KeyPressed();
-  }
-  char buf_[128];
-};
-
 }  // namespace
 
-Screen& ScreenState() { return g_screen; }
+Screen& ScreenState() { return S().screen; }
 
 void InitConsole() {
-  g_screen = Screen{};
-  std::memset(g_screen.chars, ' ', sizeof g_screen.chars);
-  std::memset(g_screen.attrs, g_screen.currentAttribute, sizeof g_screen.attrs);
-  for (int i = 0; i < 16; ++i) g_screen.colourTable[i] = static_cast<uint8_t>(i);
-  g_screen.brailleMessage = plat::RegisterWindowMessage("arLinBrl");
-  g_screen.title = plat::ModuleFileName().substr(0, 79);
+  S().screen = Screen{};
+  std::memset(S().screen.chars, ' ', sizeof S().screen.chars);
+  std::memset(S().screen.attrs, S().screen.currentAttribute, sizeof S().screen.attrs);
+  for (int i = 0; i < 16; ++i) S().screen.colourTable[i] = static_cast<uint8_t>(i);
+  S().screen.brailleMessage = plat::RegisterWindowMessage("arLinBrl");
+  S().screen.title = plat::ModuleFileName().substr(0, 79);
   KeyboardState() = Keyboard{};
   InitBraille();
   InitMouse();
@@ -207,17 +217,17 @@ void InitConsole() {
 }
 
 void OpenConsole() {
-  if (g_screen.created) return;
+  if (S().screen.created) return;
   LoadConsoleSettings();
   plat::WindowSpec spec;
-  spec.title = g_screen.title;
-  spec.font = g_screen.font;
-  spec.maximised = g_screen.showMaximised;
+  spec.title = S().screen.title;
+  spec.font = S().screen.font;
+  spec.maximised = S().screen.showMaximised;
   if (!plat::CreateConsoleWindow(spec)) {
     plat::MessageBox("The console window could not be created.", "Hexafala");
     plat::ExitProgram(1);
   }
-  g_screen.metrics = plat::GetCellMetrics();
+  S().screen.metrics = plat::GetCellMetrics();
   plat::InvalidateWindow();
   plat::UpdateWindow();
   // The configured braille keyboard mode is switched on now, with its tones.
@@ -229,7 +239,7 @@ void OpenConsole() {
 
 void ConsoleWrite(const uint8_t* bytes, uint16_t count) {
   OpenConsole();
-  Screen& s = g_screen;
+  Screen& s = S().screen;
   int l = s.cursorColumn, r = s.cursorColumn;
   for (uint16_t i = 0; i < count; ++i) {
     uint8_t b = bytes[i];
@@ -282,15 +292,15 @@ void ConsoleWrite(std::string_view text) {
 void ConsoleWriteChar(uint8_t byte) { ConsoleWrite(&byte, 1); }
 
 void PaintSpan(int l, int r, int row) {
-  if (r <= l || !g_screen.created) return;
+  if (r <= l || !S().screen.created) return;
   r = std::min(r, WindowWidth());
   if (r <= l) return;
-  bool acquired = !g_screen.painting;
+  bool acquired = !S().screen.painting;
   if (acquired) {
     plat::BeginDraw();
-    if (g_screen.brailleRow) g_screen.brailleRow(g_screen.top + row + 1);
+    if (S().screen.brailleRow) S().screen.brailleRow(S().screen.top + row + 1);
   }
-  DrawCells(l + g_screen.left, r + g_screen.left, row + g_screen.top);
+  DrawCells(l + S().screen.left, r + S().screen.left, row + S().screen.top);
   if (acquired) plat::EndDraw();
 }
 
@@ -302,18 +312,18 @@ void InvalidateConsole() {
 void GotoXY(int x, int y) { MoveCursor(x - 1, y - 1); }
 
 void MoveCursor(int column, int row) {
-  Screen& s = g_screen;
+  Screen& s = S().screen;
   s.cursorColumn = std::clamp(column, 0, s.right - s.left);
   s.cursorRow = std::clamp(row, 0, s.bottom - s.top);
   if (s.brailleRow) s.brailleRow(s.top + s.cursorRow + 1);
 }
 
-int WhereX() { return g_screen.cursorColumn + 1; }
-int WhereY() { return g_screen.cursorRow + 1; }
+int WhereX() { return S().screen.cursorColumn + 1; }
+int WhereY() { return S().screen.cursorRow + 1; }
 
 void ClrScr() {
   OpenConsole();
-  Screen& s = g_screen;
+  Screen& s = S().screen;
   for (int r = s.top; r <= s.bottom; ++r) FillCells(s.left, s.right, r, s.currentAttribute);
   s.cursorColumn = s.cursorRow = 0;
   plat::InvalidateWindow();
@@ -322,7 +332,7 @@ void ClrScr() {
 
 void ClrEol() {
   OpenConsole();
-  Screen& s = g_screen;
+  Screen& s = S().screen;
   int c0 = s.left + std::min(s.cursorColumn, WindowWidth());
   if (c0 <= s.right) FillCells(c0, s.right, s.top + s.cursorRow, s.currentAttribute);
   PaintSpan(s.cursorColumn, WindowWidth(), s.cursorRow);
@@ -330,13 +340,13 @@ void ClrEol() {
 
 void TextBackground(uint8_t colour) {
   OpenConsole();
-  if (g_screen.coloursFixed) return;
-  g_screen.currentAttribute =
-      static_cast<uint8_t>((g_screen.currentAttribute & 0x0F) | ((colour & 0x0F) << 4));
+  if (S().screen.coloursFixed) return;
+  S().screen.currentAttribute =
+      static_cast<uint8_t>((S().screen.currentAttribute & 0x0F) | ((colour & 0x0F) << 4));
 }
 
 void SetWindow(int x1, int y1, int x2, int y2) {
-  Screen& s = g_screen;
+  Screen& s = S().screen;
   // Callers pass 1 <= x1 <= x2 <= 80 and 1 <= y1 <= y2 <= 25; anything else is kept on the screen.
   s.left = std::clamp(x1 - 1, 0, kColumns - 1);
   s.top = std::clamp(y1 - 1, 0, kRows - 1);
@@ -346,20 +356,20 @@ void SetWindow(int x1, int y1, int x2, int y2) {
 }
 
 uint8_t CharAt(int x, int y) {
-  int c = std::clamp(g_screen.left + x - 1, 0, kColumns - 1);
-  int r = std::clamp(g_screen.top + y - 1, 0, kRows - 1);
-  return g_screen.chars[r * kColumns + c];
+  int c = std::clamp(S().screen.left + x - 1, 0, kColumns - 1);
+  int r = std::clamp(S().screen.top + y - 1, 0, kRows - 1);
+  return S().screen.chars[r * kColumns + c];
 }
 
 uint8_t AttrAt(int x, int y) {
-  int c = std::clamp(g_screen.left + x - 1, 0, kColumns - 1);
-  int r = std::clamp(g_screen.top + y - 1, 0, kRows - 1);
-  return g_screen.attrs[r * kColumns + c];
+  int c = std::clamp(S().screen.left + x - 1, 0, kColumns - 1);
+  int r = std::clamp(S().screen.top + y - 1, 0, kRows - 1);
+  return S().screen.attrs[r * kColumns + c];
 }
 
 uint32_t IndexColour(int index) {
   if (index < 0 || index > 15) return 0;
-  uint8_t entry = g_screen.colourTable[index];
+  uint8_t entry = S().screen.colourTable[index];
   return entry < 16 ? kPalette[entry] : 0;
 }
 
@@ -385,7 +395,7 @@ void PasteFromClipboard(char* buffer, size_t size) {
 }
 
 void CloseConsole() {
-  Screen& s = g_screen;
+  Screen& s = S().screen;
   if (s.created && !s.closing) {
     s.closing = true;
     if (s.focused && s.reading) plat::HideCaret();
@@ -405,13 +415,9 @@ void InitLayer() {
   InitMagnifier();
 }
 
-void SetExitCode(int code) { g_screen.exitCode = code; }
+void SetExitCode(int code) { S().screen.exitCode = code; }
 
-std::ostream& Out() {
-  static ConsoleBuf buf;
-  static std::ostream out(&buf);
-  return out;
-}
+std::ostream& Out() { return S().out; }
 
 std::string ReadLine() {
   char buf[128];

@@ -45,6 +45,9 @@ struct Display {
   std::atomic<bool> pending{false};  // the socket has data the program has not read yet
   bool stopping = false;
   uint64_t waits = 0;  // guarded by mutex
+
+  // Set by the library's exception handler: the connection is lost.
+  std::atomic<bool> broken{false};
 };
 
 // Never destroyed: a watcher still running when the process ends must not end it with an error.
@@ -54,8 +57,9 @@ Display& state() {
 }
 
 // The library's default handler ends the program; ours only notes that the connection is lost.
-std::atomic<bool> g_broken{false};
-void BRLAPI_STDCALL OnException(int, brlapi_packetType_t, const void*, size_t) { g_broken = true; }
+void BRLAPI_STDCALL OnException(int, brlapi_packetType_t, const void*, size_t) {
+  state().broken = true;
+}
 
 void Watch(int fd, int stopFd) {
   Display& d = state();
@@ -120,13 +124,13 @@ void Disconnect() {
 bool Connect() {
   Display& d = state();
   d.lastAttempt = std::chrono::steady_clock::now();
-  g_broken = false;
+  d.broken = false;
   int fd = brlapi_openConnection(nullptr, nullptr);
   if (fd < 0) return false;
   char name[80] = {0};
   unsigned int x = 0, y = 0;
   if (brlapi_getDriverName(name, sizeof name) < 0 || brlapi_getDisplaySize(&x, &y) < 0 ||
-      x * y == 0 || brlapi_enterTtyModeWithPath(nullptr, 0, nullptr) < 0 || g_broken) {
+      x * y == 0 || brlapi_enterTtyModeWithPath(nullptr, 0, nullptr) < 0 || d.broken) {
     brlapi_closeConnection();
     return false;
   }
@@ -222,7 +226,7 @@ bool WriteDots(const uint8_t* dots, int count) {
   }
   std::fill(d.buffer.begin(), d.buffer.end(), 0);
   for (int i = 0; i < count && i < d.cells; ++i) d.buffer[i] = dots[i];
-  if (brlapi_writeDots(d.buffer.data()) < 0 || g_broken) {
+  if (brlapi_writeDots(d.buffer.data()) < 0 || d.broken) {
     Disconnect();
     return false;
   }
@@ -238,7 +242,7 @@ void Poll() {
     uint8_t ch, scan;
     if (TranslateKey(code, ch, scan)) PostMessage(d.keyMessage, ch, scan);
   }
-  if (r < 0 || g_broken) {
+  if (r < 0 || d.broken) {
     Disconnect();
     return;
   }

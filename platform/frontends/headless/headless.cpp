@@ -29,7 +29,15 @@ constexpr int kPollsBeforeClose = 60000;
 constexpr int kBrailleGraceMs = 5000;
 
 class Headless;
-Headless* g_active = nullptr;
+
+// The module's state: the headless front end that is running (null: none).
+struct HeadlessState {
+  Headless* active = nullptr;
+};
+HeadlessState& S() {
+  static HeadlessState s;
+  return s;
+}
 
 // A program the console starts (the reader) is not run in a scripted run: the start is noted in
 // the transcript, and the program seems to take the foreground for a second.
@@ -47,10 +55,10 @@ class Headless : public Frontend {
   explicit Headless(const Options& options)
       : options_(options), window_(clock_, log_), sound_(clock_, log_) {
     log_.record = options.script.empty();
-    g_active = this;
+    S().active = this;
   }
   ~Headless() override {
-    if (g_active == this) g_active = nullptr;
+    if (S().active == this) S().active = nullptr;
   }
 
   bool Open(std::string& error) { return log_.Open(options_.transcript, error); }
@@ -211,7 +219,7 @@ class Headless : public Frontend {
   uint8_t buttons_ = 0;
 };
 
-Headless& H() { return *g_active; }
+Headless& H() { return *S().active; }
 
 }  // namespace
 
@@ -224,7 +232,7 @@ std::unique_ptr<Frontend> MakeHeadlessFrontend(const Options& options, std::stri
 
 namespace headless {
 
-bool Active() { return g_active != nullptr; }
+bool Active() { return S().active != nullptr; }
 
 bool AddScriptLine(const std::string& line, std::string* error) {
   return H().script_.Parse(line, error);
