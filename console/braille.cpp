@@ -293,6 +293,7 @@ std::vector<uint8_t> BraillePatterns(std::string_view braille, int cells) {
 bool OpenBrailleDisplay() {
   Screen& s = ScreenState();
   if (g_braille.inUse || s.brailleMessage == 0) return g_braille.inUse;
+  if (s.brailleDisplayOff) return false;
   if (!plat::Braille().Open(s.brailleMessage)) return false;
   int cells = plat::Braille().CellCount();
   if (cells <= 0) {

@@ -57,10 +57,22 @@ std::string ProgramFolder() {
   return p == std::string::npos ? std::string() : module.substr(0, p);
 }
 
-std::string FindConfigFolder() {
+namespace {
+
+std::string UserConfigFolder() {
   std::string appData;
   if (!con::ReadRegistryString(plat::HKEY_CURRENT_USER, kAppDataPath, appData)) appData.clear();
-  std::string candidate = appData + "\\Arauto";
+  return appData + "\\Arauto";
+}
+
+}  // namespace
+
+std::string UserConfigFile() { return UserConfigFolder() + "\\Arauto.ini"; }
+
+std::string ShippedConfigFile() { return plat::WindowsFolder() + "\\Arauto.ini"; }
+
+std::string FindConfigFolder() {
+  std::string candidate = UserConfigFolder();
   if (plat::FileExists(candidate + "\\Arauto.ini")) return candidate;
   std::string windows = plat::WindowsFolder();
   if (plat::FileExists(windows + "\\Arauto.ini")) return windows;

@@ -47,6 +47,12 @@ std::string ReadConfigStringAtReset(const std::string& section, const std::strin
 std::string ReadConfigDirect(const std::string& section, const std::string& key,
                              const std::string& def, size_t bufferSize);
 
+// The user's own configuration file, <AppData>\Arauto\Arauto.ini (program path), whether it
+// exists or not: the file a settings change is written to.
+std::string UserConfigFile();
+// The configuration file shipped with the program, in the Windows folder (program path).
+std::string ShippedConfigFile();
+
 // The folder of the program's executable (program path, no trailing separator).
 std::string ProgramFolder();
 

@@ -37,6 +37,7 @@ struct Screen {
   plat::CellMetrics metrics;
   std::string title;
   uint32_t brailleMessage = 0;  // the registered message "arLinBrl"
+  bool brailleDisplayOff = false;  // [BRAILLE] LINHA=N: no braille display is looked for
   bool closing = false;         // CloseConsole has begun
 
   // Handler slots: the sound block-done handler and the braille display key handler.

@@ -134,6 +134,10 @@ void LoadConsoleSettings() {
     keyboard.brailleMode = mode == 3 ? 1 : mode;
   }
 
+  // LINHA=N: the user has no braille display, or does not want it written to.
+  v = Read("BRAILLE", "LINHA", "S");
+  screen.brailleDisplayOff = !v.empty() && (v[0] == 'N' || v[0] == 'n');
+
   v = Read("VIDEO", "FONTE", "Lucida Console");
   if (!v.empty()) screen.font.face = v;
 

@@ -193,7 +193,13 @@ void StartSpeech(int level, const std::string& folder) {
   std::string legacy = con::ReadConfigString("ARAUTO", "LEGADO");
   con::ConfigState().legacyLookup = !legacy.empty() && (legacy[0] == 'S' || legacy[0] == 's');
 
-  if (level < 1) level = ConfigNumber("TRADUTOR", "VELOCIDADE").value;
+  if (level < 1) {
+    // At the program's start (not at a change of speed, which keeps what F4 made of it): ECO=N
+    // starts with the echo of typed characters off.
+    level = ConfigNumber("TRADUTOR", "VELOCIDADE").value;
+    std::string echo = con::ReadConfigString("TRADUTOR", "ECO");
+    settings.echoTyping = echo.empty() || (echo[0] != 'N' && echo[0] != 'n');
+  }
   SelectDevice();
   if (level < 1 || level > 5) level = kDefaultSpeedLevel;
   settings.speedLevel = level;
