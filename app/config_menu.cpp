@@ -343,7 +343,7 @@ bool Save(int& code) {
   if (g_menu.restore) ok = RestoreShippedSettings(message);
   if (ok && !g_menu.pending.empty()) ok = SaveSettings(g_menu.pending, message);
   if (!ok) {
-    Refuse(message + ". Nada foi mudado.");
+    Refuse("Nada foi gravado. " + message);
     code = 1;
     return false;
   }

@@ -15,6 +15,7 @@
 #include "platform/core/platform.h"
 #include "console/config.h"
 #include "speech/prompts.h"
+#include "speech/speak_text.h"
 #include "speech/speech.h"
 #include "speech/speech.h"
 
@@ -160,6 +161,9 @@ void OptionsMenu() {
   }
 }
 
+constexpr const char* kSettingsHint =
+    "Voz, velocidade, cores e lupa: programa hexafala-config";
+
 void ShowHelp() {
   ClearRows(4, 25);
   con::GotoXY(1, 6);
@@ -177,8 +181,12 @@ void ShowHelp() {
   WriteLn("      e no Progn\xF3stico como sendo a Situa\xE7\xE3o Futura ou Resposta");
   WriteLn();
   WriteLn("Ao escrever: Ctrl+Shift+F9 (ou Ctrl+Alt+F9) revisa a tela; Esc volta");
+  WriteLn(kSettingsHint);
   spc::PlayPrompt("ICAJUDA");
   spc::PlayPrompt("ICDICA");
+  // After the recorded help, unless a key has cut it: where the settings are changed.
+  spc::WaitSpeech();
+  if (!con::SpeechCut()) spc::SpeakText(kSettingsHint);
   DiscardKeys();
 }
 
