@@ -1,6 +1,7 @@
 // The settings hexafala-config manages (see config_settings.h).
 #include "app/config_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -79,6 +80,8 @@ const std::vector<Setting>& ManagedSettings() {
       {"BRAILLE", "LINHA", "Linha braille", Setting::Switch},
       {"VIDEO", "ALTURALETRA", "Tamanho da letra", Setting::Number, 8, 96, {},
        "autom\xE1tico"},
+      {"VIDEO", "LARGURALETRA", "Largura da letra", Setting::Number, 4, 48, {},
+       "automática"},
       {"VIDEO", "CORLETRA", "Cor das letras", Setting::Number, 0, 15},
       {"VIDEO", "CORFUNDO", "Cor do fundo", Setting::Number, 0, 15},
       {"VIDEO", "CURSOR", "Forma do cursor", Setting::Choice, 0, 0, {"LINHA", "BLOCO"}},
@@ -267,7 +270,25 @@ int CurrentVoice(const std::vector<VoiceChoice>& voices, const Values& values) {
   return -1;
 }
 
-bool SaveSettings(const Values& changes, std::string& message) {
+bool SaveSettings(const Values& given, std::string& message) {
+  Values changes = given;
+  // The letters' height alone would leave their width as the screen's size made it: the width
+  // follows, in the proportion of the automatic size (13 by 28), unless it is given too.
+  bool height = false, width = false;
+  std::string heightValue;
+  for (const auto& [k, v] : changes) {
+    if (plat::EqualNoCase1252(k, "VIDEO/ALTURALETRA")) {
+      height = true;
+      heightValue = v;
+    }
+    width = width || plat::EqualNoCase1252(k, "VIDEO/LARGURALETRA");
+  }
+  long h = 0;
+  if (height && !width) {
+    changes.emplace_back("VIDEO/LARGURALETRA",
+                         WholeNumber(heightValue, h) ? std::to_string(std::max(4L, (h * 13 + 14) / 28))
+                                                     : std::string());
+  }
   std::vector<plat::ProfileChange> edits;
   for (const auto& [k, v] : changes) {
     size_t slash = k.find('/');
