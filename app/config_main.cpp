@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
   if (int code = app::StartProgram(start, argc, argv, options, args); code >= 0) return code;
   int code = 0;
   try {
-    app::InitModules();
+    app::InitProgram();
     app::InitConfigMenu();
     spc::StartSpeech(0, app::PromptFolderSetting());
     // The system voices are asked of speech-dispatcher, which is started for that if need be;

@@ -217,7 +217,7 @@ std::vector<VoiceChoice> AvailableVoices(bool listServers) {
   std::vector<VoiceChoice> voices;
   voices.push_back({"Voz pr\xF3pria do Hexafala", {{"TRADUTOR/SAPI", "N"}}});
   if (listServers) {
-    std::vector<std::string> system = eng::SpeechdVoiceNames();
+    std::vector<std::string> system = eng::ServerVoiceNames(5);
     if (!system.empty()) {
       voices.push_back({"Voz do sistema, a padr\xE3o",
                         {{"TRADUTOR/SAPI", "S"}, {"SERVFALA/TIPOSAPI", "5"}, {"SERVFALA/VOZ", "0"}}});
@@ -229,7 +229,7 @@ std::vector<VoiceChoice> AvailableVoices(bool listServers) {
                          {"SERVFALA/VOZ", std::to_string(i + 1)}}});
     }
   }
-  std::vector<std::string> espeak = eng::EspeakVoiceNames();
+  std::vector<std::string> espeak = eng::ServerVoiceNames(4);
   for (size_t i = 0; i < espeak.size(); ++i) {
     voices.push_back({"espeak-ng " + plat::Utf8ToCp1252(espeak[i]),
                       {{"TRADUTOR/SAPI", "S"},
