@@ -1,7 +1,7 @@
 // The real front end (an SDL2 window and SDL2 audio), as the SDL module hands it over. The front
-// end itself is made by MakeSdlFrontend (frontend.h) and used through platform.h; the module's
-// object also makes the terminal front end's sound and gives a few read-outs for measurements
-// and tools that have no place in the program's own interface.
+// end itself is made by SdlLibrary::MakeFrontend (below) and used through platform.h; the
+// module's object also makes the terminal front end's sound and gives a few read-outs for
+// measurements and tools that have no place in the program's own interface.
 #pragma once
 
 #include <cstdint>
