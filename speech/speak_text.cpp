@@ -2,6 +2,8 @@
 #include "speech/speak_text.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "console/console.h"
 #include "engines/server.h"
@@ -23,6 +25,13 @@ constexpr int kRepeatsHeard = 3;       // repeats of one sign spoken before the 
 bool IsRunLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
 bool IsRunChar(uint8_t c) { return c == ' ' || IsRunLetter(c); }
 bool IsDigitChar(uint8_t c) { return c >= '0' && c <= '9'; }
+// An apostrophe between a consonant and a letter belongs to the word (Ch'ien, d'água).
+bool IsInnerApostrophe(std::string_view s, size_t i) {
+  if (s[i] != '\'' || i == 0 || i + 1 >= s.size()) return false;
+  uint8_t before = static_cast<uint8_t>(s[i - 1]) | 0x20;
+  return before >= 'a' && before <= 'z' && std::strchr("aeiou", before) == nullptr &&
+         IsRunLetter(static_cast<uint8_t>(s[i + 1]));
+}
 bool IsPunctuationMark(uint8_t c) {
   return c == '(' || c == ')' || c == ',' || c == '.' || c == ':' || c == ';';
 }
@@ -117,7 +126,9 @@ void SpeakText(const std::string& text) {
 
     if (IsRunChar(c)) {
       size_t n = 0;
-      while (n < rest.size() && IsRunChar(static_cast<uint8_t>(rest[n]))) ++n;
+      while (n < rest.size() && (IsRunChar(static_cast<uint8_t>(rest[n])) ||
+                                 IsInnerApostrophe(rest, n)))
+        ++n;
       std::string run(rest.substr(0, n));
       rest.remove_prefix(n);
       if (UpperCaseAccented(run) == "WWW") {

@@ -249,7 +249,9 @@ std::string NormalizeText(const std::string& text) {
       const bool aloneBefore = i == 0 || before == ' ';
       const bool aloneAfter = i + 1 >= n || after == ' ';
       if (IsLetter(before) || IsLetter(after) || (aloneBefore && aloneAfter)) c = 'i';
-    } else if (c == '\'' && (before == 'd' || before == 'D')) {
+    } else if (c == '\'' && IsConsonant(before) && (IsLetter(after) || after >= 128)) {
+      // After a consonant an apostrophe is no accent mark: an elision (d'água) or a mark of
+      // the romanisation (Ch'ien, K'un); the word goes on without it.
       continue;
     }
     t[i] = static_cast<char>(c);

@@ -133,6 +133,8 @@ TEST_F(SpeakTextTest, TextIsSplitIntoNumbersWordRunsSignsAndPauses) {
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Speak(c.text), c.trace) << "\"" << c.text << "\"";
+  // An apostrophe inside a romanised name is not said: the name is one word.
+  EXPECT_EQ(Speak("Ch'ien K'un"), Speak("Chien Kun"));
 }
 
 TEST_F(SpeakTextTest, TheSoundsAreHeardInOrderAndPausesTakeTheirTime) {

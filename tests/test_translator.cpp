@@ -61,7 +61,9 @@ TEST_F(TranslatorTest, NormalizeTextReplacesCharacters) {
       {"Yara", "iara"},
       {"D'\xC1vila", "Da'vila"},      // apostrophe after d dropped, Á = a + acute
       {"d'agua", "dagua"},
+      {"Ch'ien T'ai", "Chien Tai"},   // after any consonant, before a letter
       {"o'neil", "o'neil"},           // anywhere else it is an accent mark
+      {"k' a", "k' a"},
       {"\xE9", "e'"},
       {"ca\xE7""a", "cassa"},         // ç is ss
       {"\xC7\x80\x87", "ssssss"},

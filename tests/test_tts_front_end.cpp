@@ -86,6 +86,10 @@ TEST_F(TtsFrontEndTest, NumbersSymbolsAndAbbreviationsBecomeWords) {
       {"a - e", "a , e"},
       {"guarda-chuva...", "guarda-chuva... "},
       {"casa.com", "casa ponto com"},
+      // An apostrophe after a consonant belongs to the word (romanised names, elisions).
+      {"Ch'ien, K'un", "Chien, Kun"},
+      {"d'água", "dágua"},
+      {"a'b '", "a apóstrofo  bê  apóstrofo "},
       {"a\tla\r\n", "ala"},
       {"1234567890123456", " cento e vinte e três trilhões quatrocentos e cinqüenta e seis "
                            "bilhões setecentos e oitenta e nove milhões doze mil trezentos e "
@@ -127,8 +131,14 @@ TEST_F(TtsFrontEndTest, StressedLetter) {
     int position;
   } cases[] = {{"casa", 2},  {"casas", 2}, {"falam", 2}, {"jardim", 5}, {"papel", 4},
                {"caju", 4},  {"aqui", 4},  {"guarda", 3}, {"café", 4},  {"irmão", 4},
-               {"saia", 3},  {"homem", 2}, {"órfão", 4},  {"lâmpada", 2}, {"PSST", 0},
-               {"quero", 3}, {"seguinte", 5}};
+               {"homem", 2}, {"lâmpada", 2}, {"PSST", 0}, {"quero", 3}, {"seguinte", 5},
+               // An i between two vowels is a glide; after a consonant it is stressed.
+               {"saia", 2},  {"meio", 2}, {"apoio", 3}, {"bloqueio", 6}, {"meios", 2},
+               {"dia", 2},   {"rio", 2},  {"guia", 3},
+               // An i before nh is a syllable of its own; before another consonant, a glide.
+               {"rainha", 3}, {"moinho", 3}, {"caixa", 2},
+               // An acute or circumflex accent beats a tilde.
+               {"órfão", 1}, {"órgão", 1}, {"bênção", 2}, {"ímã", 1}, {"limões", 4}};
   for (const Case& c : cases)
     EXPECT_EQ(eng::tts::StressPosition(Cp(c.word)), c.position) << c.word;
   for (const char* w : {"DE", "NÃO", "POR", "SIM", "COM"})
@@ -144,7 +154,9 @@ TEST_F(TtsFrontEndTest, RuleContexts) {
       "(G)&=G1\n(G)*=G2\n(G)=g\n(H)=\nno rule here\n"
       // A blank inside the phonemes would split the engine's line: that rule is left out;
       // blanks before a comment are not part of the phonemes.
-      "(K)=k x|a blank inside\n(K)=k2 \t|trailing blanks\n(K)=k\n")));
+      "(K)=k x|a blank inside\n(K)=k2 \t|trailing blanks\n(K)=k\n"
+      // The one blank kept: a pause of a given length.
+      "(V)=v&_ 300|a pause\n(X)=_ 30x\n(X)=x\n")));
   struct Case {
     const char* word;
     int stress;
@@ -156,7 +168,8 @@ TEST_F(TtsFrontEndTest, RuleContexts) {
       {"E", 0, "E2"},      {"IE", 0, "E2"},    {"BE", 0, "B2 e"},   {"NF", 0, "F1"},
       {"FS", 0, "F2"},     {"FA", 0, "f a"},   {"GL", 0, "G1"},     {"GT", 0, "G2"},
       {"G", 0, "g"},       {"AJ", 1, ">a j"},  {"BAB", 2, "B2 >a B1"}, {"HA", 1, ">a"},
-      {"BA", 1, ">B2 a"},  {"K", 0, "k2"},     {"KA", 0, "k2 a"},
+      {"BA", 1, ">B2 a"},  {"K", 0, "k2"},     {"KA", 0, "k2 a"},   {"VA", 0, "v _ 300 a"},
+      {"X", 0, "x"},
   };
   for (const Case& c : cases) {
     Lines out;
@@ -266,12 +279,31 @@ TEST_F(TtsFrontEndTest, DurationsAndPitchUnderBothFactors) {
                    "a 80", "", "_ 240", "_ 120"}));
   // A 13-letter word: the phonemes before the stress are at 80 %, the others not shortened.
   EXPECT_EQ(eng::tts::BuildPhonemeLines({";555|abcdefghijklm", "k", ">a", "k", ""}, 1.0, 1.0),
-            (Lines{";abcdefghijklm", "k 64 50 230", "a 145 80 230", "k 116 50 230", ""}));
+            (Lines{";abcdefghijklm", "k 64 50 230", "a 145 80 230", "k 116", ""}));
   // "a-k" is missing while "a-y" is not: a short "y" bridges them ("k-k" lacks both: silence).
   ASSERT_TRUE(eng::tts::LoadDiphoneList(Write("u.dfn", "_ _\n_ k\nk a\na y\n")));
   EXPECT_EQ(eng::tts::BuildPhonemeLines({";555|kak", "k", ">a", "k", "k", ""}, 1.0, 1.0),
-            (Lines{";kak", "k 80 50 230", "a 145 80 230", "y 50", "k 116", "_ 50", "k 116 50 230",
-                   ""}));
+            (Lines{";kak", "k 80 50 230", "a 145 80 230", "y 50", "k 116", "_ 50", "k 116", ""}));
+  // The end point goes on the word's last syllable, not on a consonant or a glide after it: a
+  // w or y after a consonant is a syllable (caro), after a vowel a glide (pai).
+  struct EndCase {
+    Lines word;
+    Lines out;
+  } ends[] = {
+      {{";159|kasas", "k", ">a", "z", "a", "s2", ""},
+       {";kasas", "k 100 50 23", "a 145 80 115", "z 145", "a 145 50 207", "s2 145", ""}},
+      {{";159|karw", "k", ">a", "r", "w", ""},
+       {";karw", "k 100 50 23", "a 145 80 115", "r 145", "w 145 50 207", ""}},
+      {{";159|pay", "p", ">a", "y", ""}, {";pay", "p 100 50 23", "a 145 80 115", "y 145", ""}},
+      {{";159|mays", "m", "a", ">i", "y", "s2", ""},
+       {";mays", "m 100 50 23", "a 100", "i 145 80 115", "y 145", "s2 145", ""}},
+  };
+  ASSERT_TRUE(eng::tts::LoadProsody(Write("e.pro",
+      "[DURAÇÃO]\n[CHAVES]\n[PROSÓDIA]\nHERTZ=230\nTABHERTZ=0,10,20,30,40,50,60,70,80,90\n")));
+  ASSERT_TRUE(eng::tts::LoadDiphoneList(Write("e.dfn",
+      "_ _\n_ k\nk a\na z\nz a\na s2\na r\nr w\n_ p\np a\na y\n_ m\nm a\na i\ni y\ny s2\n")));
+  for (const EndCase& c : ends)
+    EXPECT_EQ(eng::tts::BuildPhonemeLines(c.word, 1.0, 1.0), c.out) << c.word[0];
 }
 
 TEST_F(TtsFrontEndTest, FaultyProsodyFilesAreReportedAndRefused) {

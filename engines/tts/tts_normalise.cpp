@@ -99,6 +99,15 @@ const std::vector<std::string>& Names() {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// An apostrophe (straight or typographic) after a consonant and before a letter: a mark of the
+// romanisation (Ch'ien, K'un) or an elision (d'água), read as part of the word.
+bool IsInnerApostrophe(const std::string& text, size_t pos) {
+  char c = text[pos];
+  if (c != '\'' && c != static_cast<char>(0x92)) return false;
+  return pos > 0 && pos + 1 < text.size() && IsConsonantLetter(text[pos - 1]) &&
+         IsLetter(text[pos + 1]);
+}
+
 // One group of three digits; `ownJoiner` tells whether it received " e " inside.
 std::string GroupWords(int h, int tn, int u, bool& ownJoiner) {
   ownJoiner = false;
@@ -274,18 +283,22 @@ std::string NumberWords(const std::string& text, size_t& pos) {
 std::string ReadWord(const std::string& text, size_t& pos) {
   size_t start = pos;
   bool allConsonants = true;
+  std::string word;
   while (pos < text.size()) {
     char c = text[pos];
     if (IsLetter(c)) {
       if (!IsConsonantLetter(c)) allConsonants = false;
+      word += c;
       ++pos;
     } else if (c == '-' && pos > start && IsLetter(text[pos - 1])) {
+      word += c;
       ++pos;
+    } else if (IsInnerApostrophe(text, pos)) {
+      ++pos;  // a mark of the romanisation (Ch'ien, K'un): the word goes on without it
     } else {
       break;
     }
   }
-  std::string word = text.substr(start, pos - start);
   if (allConsonants) {
     bool abbreviation = pos < text.size() && text[pos] == '.' && !AbbreviationLookup(word).empty();
     if (!abbreviation) {

@@ -62,6 +62,32 @@ bool IsNameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '2' || c == '@' || c == '_';
 }
 
+// The phoneme of a line, without its stress and lengthening marks.
+std::string Bare(std::string line) {
+  const char umlaut = static_cast<char>(0xA8);
+  while (!line.empty() && (line[0] == '>' || line[0] == umlaut)) line.erase(0, 1);
+  return line;
+}
+
+bool IsFullVowel(const std::string& p) {
+  return !p.empty() && (p == "@" || std::strchr("aeiou", p[0]) != nullptr);
+}
+
+// The index of the last phoneme line of the word starting at `first` that is heard as a
+// vowel: a vowel, or a w or y that does not follow one (the final o and e of caro, tarde; the
+// glide of pai, mão is no syllable of its own). The end of the word when it has none.
+size_t LastSyllable(const std::vector<std::string>& lines, size_t first) {
+  size_t last = std::string::npos, end = first;
+  std::string before;
+  for (size_t i = first; i < lines.size() && !lines[i].empty(); ++i) {
+    std::string p = Bare(lines[i]);
+    if (IsFullVowel(p) || ((p == "w" || p == "y") && !IsFullVowel(before))) last = i;
+    before = p;
+    end = i;
+  }
+  return last == std::string::npos ? end : last;
+}
+
 }  // namespace
 
 ProsodyState& Prosody() { return state; }
@@ -258,6 +284,7 @@ std::vector<std::string> BuildPhonemeLines(const std::vector<std::string>& phone
   std::string code = "555";
   int stressState = 0;
   size_t wordLength = 0;
+  size_t endPoint = std::string::npos;  // the line that carries the word's end point
   std::string prev = "_";
   std::string& cur = state.cur;
   const char umlaut = static_cast<char>(0xA8);
@@ -274,9 +301,14 @@ std::vector<std::string> BuildPhonemeLines(const std::vector<std::string>& phone
 
   for (size_t i = 0; i < phonemes.size(); ++i) {
     std::string line = phonemes[i];
-    bool endOfWord = i + 1 == phonemes.size() || phonemes[i + 1].empty();
+    // The word's end point goes on its last syllable, where it is heard, rather than on a final
+    // consonant or glide.
+    bool endOfWord = endPoint != std::string::npos
+                         ? i == endPoint
+                         : i + 1 == phonemes.size() || phonemes[i + 1].empty();
     if (line.empty()) {
       percent = 100;
+      endPoint = std::string::npos;
       cur.clear();
       out.push_back("");
       continue;
@@ -286,6 +318,7 @@ std::vector<std::string> BuildPhonemeLines(const std::vector<std::string>& phone
       line = ";" + line.substr(5);
       wordLength = line.size();
       stressState = 0;
+      endPoint = LastSyllable(phonemes, i + 1);
       bridge();
       out.push_back(line);
       continue;

@@ -118,6 +118,24 @@ bool MatchLeft(const std::string& context, const std::string& w, size_t i) {
 
 bool IsPunctuation(char c) { return c != 0 && std::strchr("!(),.:;?", c) != nullptr; }
 
+// A blank or a control character inside a phoneme would split the engine's line; the one blank
+// allowed is that of a pause of a given length, "_" + blank + milliseconds ("_ 300").
+bool OutputIsSafe(const std::string& output) {
+  size_t start = 0;
+  for (;;) {
+    size_t amp = output.find('&', start);
+    std::string ph =
+        output.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+    bool pause = ph.size() > 2 && ph[0] == '_' && ph[1] == ' ' &&
+                 ph.find_first_not_of("0123456789", 2) == std::string::npos;
+    if (!pause && std::any_of(ph.begin(), ph.end(),
+                              [](char c) { return static_cast<uint8_t>(c) <= ' '; }))
+      return false;
+    if (amp == std::string::npos) return true;
+    start = amp + 1;
+  }
+}
+
 }  // namespace
 
 TranscribeState& Transcribe() { return state; }
@@ -148,10 +166,7 @@ bool LoadTranscriptionRules(const std::string& fileName) {
     while (!r.output.empty() && static_cast<uint8_t>(r.output.back()) <= ' ') r.output.pop_back();
     if (r.output.size() > 20) r.output.resize(20);
     if (r.target.empty()) continue;  // it would never move on
-    // A blank or a control character inside the phonemes would split the engine's line.
-    if (std::any_of(r.output.begin(), r.output.end(),
-                    [](char c) { return static_cast<uint8_t>(c) <= ' '; }))
-      continue;
+    if (!OutputIsSafe(r.output)) continue;
     state.rules[static_cast<uint8_t>(r.target[0])].push_back(r);
   }
   return true;
@@ -199,9 +214,14 @@ bool IsUnstressedWord(const std::string& w) {
 int StressPosition(const std::string& word) {
   const std::string w = Lower(word);
   const int n = static_cast<int>(w.size());
-  static const std::string accented = Cp("àáâãéêíóôõú");
+  // An acute or circumflex accent marks the stress wherever it stands; a tilde marks it only in
+  // a word without one (órgão, bênção, ímã: the first syllable; irmão, limões: the tilde's).
+  static const std::string marked = Cp("àáâéêíóôú");
+  static const std::string tilde = Cp("ãõ");
   for (int i = n; i >= 1; --i)
-    if (accented.find(w[i - 1]) != std::string::npos) return i;
+    if (marked.find(w[i - 1]) != std::string::npos) return i;
+  for (int i = n; i >= 1; --i)
+    if (tilde.find(w[i - 1]) != std::string::npos) return i;
   static const std::string vowels = Cp("aeiouwyü");
   if (w.find_first_of(vowels) == std::string::npos) return 0;
   auto is = [](char c, const char* set) { return std::strchr(set, c) != nullptr && c != 0; };
@@ -221,6 +241,11 @@ int StressPosition(const std::string& word) {
         break;
       case S1:
         if (c == 'u') s = S4;
+        // Between two vowels an i is a glide: the vowel before it is stressed (meio, praia,
+        // apoio); after a consonant it keeps the stress (dia, rio).
+        else if (c == 'i' && pos > 1 && is(w[pos - 2], "aeou") &&
+                 !(w[pos - 2] == 'u' && pos > 2 && is(w[pos - 3], "gq")))
+          return pos - 1;
         else if (vowel(c)) return pos;
         else s = S2;
         break;
@@ -229,7 +254,8 @@ int StressPosition(const std::string& word) {
         if (is(c, "iu")) r = pos, s = S3;
         break;
       case S3:
-        if (is(c, "aeo")) return pos;
+        // An i or u before nh is a syllable of its own (rainha, moinho), not a glide.
+        if (is(c, "aeo")) return w.compare(r, 2, "nh") == 0 ? r : pos;
         if (c == 'u') s = S5;
         else return r;
         break;
