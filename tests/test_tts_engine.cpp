@@ -255,18 +255,42 @@ TEST_F(TtsEngineTest, AnEngineThatDiesIsStartedAgain) {
   EXPECT_GT(eng::TtsDriver().bytesPlayed, 3000u);
 }
 
-// The stressed syllable of --phonemes against espeak-ng's on ordinary words. The expected counts
-// (syllables after the stressed one) were made once with espeak-ng -v pt-br -x and reviewed;
-// the same count is taken from our phoneme lines, a run of vowel phonemes making one syllable.
+// The stressed syllable of --phonemes against espeak-ng's on ordinary words. The file gives
+// espeak-ng -v pt-br -x's phonemes and the syllables after its stress mark (made once and
+// reviewed); the syllables before the mark are counted from those phonemes here. The same two
+// counts are taken from our phoneme lines, a run of vowel phonemes making one syllable and the
+// stressed phoneme starting one, as the stress mark does in espeak-ng's.
 TEST_F(TtsEngineTest, StressAgreesWithEspeakOnOrdinaryWords) {
   ASSERT_TRUE(Open());
   std::ifstream in(std::string(HEXAFALA_SOURCE_DIR) + "/tests/data/tts_stress.txt");
   ASSERT_TRUE(in);
   const std::vector<std::string> vowels = {"a", "an", "@",  "e", "ee", "en", "i", "in",
                                            "o", "oo", "on", "u", "un", "w",  "y"};
-  auto isVowel = [&](std::string p) {
-    if (!p.empty() && p[0] == '>') p.erase(0, 1);
+  auto isVowel = [&](const std::string& p) {
     return std::find(vowels.begin(), vowels.end(), p) != vowels.end();
+  };
+  // Runs of espeak-ng's vowel symbols before its main stress mark (secondary stress marks and
+  // the short vowel it writes after a syllable-final r left out).
+  auto espeakBefore = [](const std::string& x) {
+    size_t mark = x.find('\'');
+    std::string before = mark == std::string::npos ? "" : x.substr(0, mark);
+    int n = 0;
+    bool inRun = false;
+    for (size_t i = 0; i < before.size(); ++i) {
+      char c = before[i];
+      if (c == '@' && i + 1 < before.size() && before[i + 1] == '-') {
+        ++i;
+        inRun = false;
+      } else if (c == ',' || c == ';') {
+        continue;
+      } else if (std::string("aAeEiIoOuUy&@~").find(c) != std::string::npos) {
+        n += inRun ? 0 : 1;
+        inRun = true;
+      } else {
+        inRun = false;
+      }
+    }
+    return n;
   };
   int total = 0, agree = 0;
   std::string line, misses;
@@ -274,24 +298,33 @@ TEST_F(TtsEngineTest, StressAgreesWithEspeakOnOrdinaryWords) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
     std::string word, espeak;
-    int expected = -1;
-    fields >> word >> espeak >> expected;
+    int expectedAfter = -1;
+    fields >> word >> espeak >> expectedAfter;
     std::vector<std::string> ph = eng::TtsPhonemes(Cp(word));
-    int runs = -1;
+    // The word's phonemes; a w or y between a consonant (or the word's start) and a vowel is a
+    // glide that opens the syllable (quando, yin), as espeak-ng's w and j.
+    std::vector<std::string> word_ph;
+    for (const std::string& p : ph)
+      if (!p.empty() && p[0] != ';' && p[0] != '_') word_ph.push_back(p);
+    auto bare = [](const std::string& p) { return p[0] == '>' ? p.substr(1) : p; };
+    int before = 0, after = -1;
     bool inVowel = false, seen = false;
-    for (const std::string& p : ph) {
-      if (p.empty() || p[0] == ';' || p[0] == '_') continue;
-      if (p[0] == '>') seen = true, runs = 0, inVowel = true;
-      else if (!seen) continue;
-      else if (isVowel(p)) runs += inVowel ? 0 : 1, inVowel = true;
-      else inVowel = false;
+    for (size_t i = 0; i < word_ph.size(); ++i) {
+      const std::string& p = word_ph[i];
+      bool vowel = isVowel(bare(p));
+      if (vowel && (bare(p) == "w" || bare(p) == "y") && !inVowel && i + 1 < word_ph.size() &&
+          isVowel(bare(word_ph[i + 1])))
+        vowel = false;
+      if (p[0] == '>') seen = true, after = 0, inVowel = vowel;
+      else if (!vowel) inVowel = false;
+      else if (!inVowel) (seen ? after : before) += 1, inVowel = true;
     }
     ++total;
-    if (runs == expected) ++agree;
+    if (after == expectedAfter && before == espeakBefore(espeak)) ++agree;
     else misses += " " + word;
   }
-  ASSERT_GE(total, 150);
-  EXPECT_GE(agree * 100, total * 97) << agree << "/" << total << "; differ:" << misses;
+  ASSERT_GE(total, 200);
+  EXPECT_GE(agree * 100, total * 98) << agree << "/" << total << "; differ:" << misses;
 }
 
 }  // namespace

@@ -223,9 +223,22 @@ TEST_F(TtsFrontEndTest, ShippedRulesGiveBrazilianSounds) {
       {"rato", "rr >a t w"},          {"honra", ">on rr a"},       {"casa", "k >a z a"},
       {"passo", "p >a s w"},          {"gente", "j >en t y"},      {"guerra", "g >ee rr a"},
       {"quando", "k w >an d w"},      {"papel", "p a p >ee w"},     {"xarope", "x a r >o p y"},
-      {"exame", "e z >a m y"},        {"texto", "t >e s2 t w"},    {"caixa", "k >a y x a"},
+      {"exame", "e z >an m y"},       {"texto", "t >e s2 t w"},    {"caixa", "k >a y x a"},
       {"cedo", "s >e d w"},           {"chave", "x >a v y"},       {"hora", ">oo r a"},
       {"luz", "l >u s2"},             {"muito", "m >u in t w"},    {"bom", "b >on"},
+      // Glides and hiatus: an i between vowels, a stressed i before a final r or z or nh.
+      {"meio", "m >e y w"},           {"praia", "p r >a y a"},     {"sair", "s a >i r2"},
+      {"raiz", "rr a >i s2"},         {"rainha", "rr a >i nh a"},  {"yin", "y >in"},
+      {"órgão", ">oo r2 g @ w"},
+      // The stressed a before m, n or nh is nasal (before nh the voice has only @).
+      {"cama", "k >an m a"},          {"anos", ">an n w s2"},      {"manhã", "m @ nh >an"},
+      // Open e and o where the ending tells, closed where it does not.
+      {"agora", "a g >oo r a"},       {"professora", "p r o f e s >o r a"},
+      {"parece", "p a r >ee s y"},    {"espera", "e s2 p >ee r a"}, {"melhor", "m e lh >oo r2"},
+      {"medo", "m >e d w"},
+      // The u that is heard after q and g; s before a voiced consonant.
+      {"consequência", "k on s e k w >en s i a"}, {"tranquilo", "t r an k w >i l w"},
+      {"quilo", "k >i l w"},          {"mesmo", "m >e z m w"},
   };
   for (const Case& c : cases) {
     Lines out;
