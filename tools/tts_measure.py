@@ -15,8 +15,9 @@ the pitch points and from the audio (autocorrelation, 10 ms frames). Figures per
   decl      declination, the slope of a straight line through the voiced F0 (st/s)
   voiced    sentences whose last pitch point (pauses left out) sits on a vowel
   pauses    pauses inside the sentence (count and mean length)
-For questions, "tonic" is the rise from the sentence's first point to the point on the last
-stressed phoneme (our voice only: espeak-ng does not mark stress in --pho).
+For our voice only (espeak-ng does not mark the stress in --pho): "tonic", the rise from the
+sentence's first point to the point on the last stressed phoneme; "onto", from the point before
+that one to it; "after", from it to the sentence's last point on a phoneme.
 --words: one word a line; the share of words whose phonemes (durations and pitch left out)
 equal espeak-ng's, with the differing words listed by --detail.
 Needs Debian's python3-numpy, espeak-ng and mbrola with the br4 voice.
@@ -148,9 +149,27 @@ def figures(ts, f0):
     return rng, slope, move, float(np.median(last) - np.median(s))
 
 
+def syllabic(rows, k):
+    """A vowel, or a w or y that does not follow one (the final o and e of caro, tarde)."""
+    ph = rows[k][0]
+    return ph in VOWELS or (ph in GLIDES and (k == 0 or rows[k - 1][0] not in VOWELS))
+
+
+def final_fall(rows):
+    """Our voice: semitones from the point before the last stressed point (written at 80) to
+    the last stressed point, and from there to the sentence's last point on a phoneme."""
+    pts = [p for p in points(rows) if p[2] != "_"]
+    stressed = [i for i, p in enumerate(pts) if (p[0] - 0) >= 0 and
+                any(pos == 80.0 and hz == p[1] for pos, hz in rows[p[3]][2])]
+    if not stressed or stressed[-1] == 0:
+        return None
+    i = stressed[-1]
+    return (float(st(pts[i][1]) - st(pts[i - 1][1])), float(st(pts[-1][1]) - st(pts[i][1])))
+
+
 def sentence_figures(rows):
     pts = [p for p in points(rows) if p[2] != "_"]
-    last_on_vowel = bool(pts) and pts[-1][2] in VOWELS
+    last_on_vowel = bool(pts) and syllabic(rows, pts[-1][3])
     inner = [ms for k, (ph, ms, _) in enumerate(rows) if ph == "_" and 0 < k < len(rows) - 2
              and any(r[0] != "_" for r in rows[:k]) and any(r[0] != "_" for r in rows[k:])]
     return last_on_vowel, inner
@@ -186,6 +205,7 @@ def measure_sentences(arauto, path, detail):
                 "audio": figures(*contour_from_audio(wav)),
                 "vowel": on_vowel, "pauses": inner,
                 "tonic": tonic_rise(rows) if voice == "ours" else None,
+                "final": final_fall(rows) if voice == "ours" else None,
             }
         return text, res
 
@@ -200,7 +220,8 @@ def measure_sentences(arauto, path, detail):
                   f"espeak audio {fmt(e['audio'])} | {text}")
     names = {"S": "statements", "Q": "questions", "E": "exclamations", "L": "lists"}
     print(f"{'':13} {'voice':7} {'n':>3} {'range pts':>9} {'range aud':>9} {'fall':>5} "
-          f"{'rise':>5} {'end':>5} {'decl':>6} {'voiced':>6} {'pauses':>7} {'tonic':>6}")
+          f"{'rise':>5} {'end':>5} {'decl':>6} {'voiced':>6} {'pauses':>7} {'tonic':>6} "
+          f"{'onto':>5} {'after':>5}")
     every = {"ours": [], "espeak": []}
     for k in "SQEL":
         group = kinds.get(k, [])
@@ -221,11 +242,14 @@ def row(name, voice, rs):
     rise = sum(1 for a in aud if a[2] >= 1.5)
     pauses = [p for r in rs for p in r["pauses"]]
     tonic = [r["tonic"] for r in rs if r["tonic"] is not None]
+    final = [r["final"] for r in rs if r["final"] is not None]
     return (f"{name:13} {voice:7} {n:3} {mean([p[0] for p in pts]):9.1f} "
             f"{mean([a[0] for a in aud]):9.1f} {fall:2}/{n:<2} {rise:2}/{n:<2} "
             f"{mean([a[3] for a in aud]):5.1f} {mean([a[1] for a in aud]):6.2f} {sum(r['vowel'] for r in rs):3}/{n:<2} "
             f"{len(pauses):3}x{mean(pauses) if pauses else 0:3.0f} "
-            f"{mean(tonic) if tonic else float('nan'):6.1f}")
+            f"{mean(tonic) if tonic else float('nan'):6.1f} "
+            f"{mean([f[0] for f in final]) if final else float('nan'):5.1f} "
+            f"{mean([f[1] for f in final]) if final else float('nan'):5.1f}")
 
 
 def word_phonemes(pho):
