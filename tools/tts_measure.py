@@ -14,7 +14,7 @@ the pitch points and from the audio (autocorrelation, 10 ms frames). Figures per
   end       the last 100 ms of voicing against the sentence's median F0 (st, mean)
   decl      declination, the slope of a straight line through the voiced F0 (st/s)
   voiced    sentences whose last pitch point (pauses left out) sits on a vowel
-  pauses    pauses inside the sentence (count and mean length)
+  pauses    pauses of 20 ms or more inside the sentence (count and mean length)
 For our voice only (espeak-ng does not mark the stress in --pho): "tonic", the rise from the
 sentence's first point to the point on the last stressed phoneme; "onto", from the point before
 that one to it; "after", from it to the sentence's last point on a phoneme.
@@ -170,7 +170,8 @@ def final_fall(rows):
 def sentence_figures(rows):
     pts = [p for p in points(rows) if p[2] != "_"]
     last_on_vowel = bool(pts) and syllabic(rows, pts[-1][3])
-    inner = [ms for k, (ph, ms, _) in enumerate(rows) if ph == "_" and 0 < k < len(rows) - 2
+    inner = [ms for k, (ph, ms, _) in enumerate(rows) if ph == "_" and ms >= 20
+             and 0 < k < len(rows) - 2
              and any(r[0] != "_" for r in rows[:k]) and any(r[0] != "_" for r in rows[k:])]
     return last_on_vowel, inner
 

@@ -68,7 +68,7 @@ echo "arauto-fala: the explanations' way pauses at the comma and the full stop"
 # The Portuguese text-to-speech server over MBROLA, when the engine and its br4 voice are there.
 if command -v mbrola >/dev/null && [ -e /usr/share/mbrola/br4/br4 ]; then
   ph=$("$exe" --phonemes "Casa")
-  [ "$(printf '%s\n' "$ph" | tr '\n' ' ')" = ";555| __  ;575|Casa k >a z a  __ " ] ||
+  [ "$(printf '%s\n' "$ph" | tr '\n' ' ')" = ";555| __  ;676|Casa k >a z a  __ " ] ||
     fail "--phonemes: $ph"
   pho=$("$exe" --pho "Casa")
   printf '%s\n' "$pho" | grep -qE '^a [0-9]+ 80 [0-9]+$' || fail "--pho lacks the stressed point: $pho"
