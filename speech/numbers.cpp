@@ -5,6 +5,7 @@
 
 #include "console/registry.h"
 #include "console/wave_engine.h"
+#include "engines/number_words.h"
 #include "platform/os/files.h"
 #include "speech/prompts.h"
 #include "speech/sound_trace.h"
@@ -12,20 +13,6 @@
 namespace spc {
 
 namespace {
-
-const char* const kUnits[10] = {"zero",   "um",    "dois", "tres", "quatro",
-                                "cinco",  "seis",  "sete", "oito", "nove"};
-const char* const kTeens[10] = {"dez",    "onze",      "doze",      "treze",   "quatorze",
-                                "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
-const char* const kTens[10] = {"",         "",         "vinte",   "trinta",  "quarenta",
-                               "cinquenta", "sessenta", "setenta", "oitenta", "noventa"};
-const char* const kHundreds[10] = {"cem",        "cento",      "duzentos",   "trezentos",
-                                   "quatrocentos", "quinhentos", "seiscentos", "setecentos",
-                                   "oitocentos", "novecentos"};
-// Scale words of the five groups of three digits, trillions first; each ends with a blank.
-const char* const kScaleOne[5] = {"trilh\xE3o ", "bilh\xE3o ", "milh\xE3o ", "mil ", ""};
-const char* const kScaleMany[5] = {"trilh\xF5" "es ", "bilh\xF5" "es ", "milh\xF5" "es ", "mil ",
-                                   ""};
 
 const char* const kWeekdays[7] = {"_Domingo", "_Segunda", "_Terca", "_Quarta",
                                   "_Quinta",  "_Sexta",   "_Sabado"};
@@ -74,58 +61,19 @@ void PlayJoined(std::vector<uint8_t>& buffer, size_t sum, std::string& label) {
 std::string ThreeDigitWords(const std::string& group, bool& ownConnective) {
   ownConnective = false;
   if (group.size() != 3) return std::string();
-  if (group == "000") return std::string();
-  if (group == "100") return kHundreds[0];
-  int h = group[0] - '0', t = group[1] - '0', u = group[2] - '0';
-  if (h < 0 || h > 9 || t < 0 || t > 9 || u < 0 || u > 9) return std::string();
-  std::string result;
-  if (h != 0) {
-    result = kHundreds[h];
-    if (t == 0 && u == 0) return result;
-    result += " e ";
-    ownConnective = true;
+  int digit[3];
+  for (int i = 0; i < 3; ++i) {
+    digit[i] = group[i] - '0';
+    if (digit[i] < 0 || digit[i] > 9) return std::string();
   }
-  if (t == 1) return result + kTeens[u];
-  if (t != 0) {
-    result += kTens[t];
-    if (u == 0) return result;
-    result += " e ";
-    ownConnective = true;
-  }
-  if (u != 0) result += kUnits[u];
-  return result;
+  return eng::GroupWords(digit[0], digit[1], digit[2], eng::NumberWordSet::Recorded,
+                         ownConnective);
 }
 
 std::string NumberToWords(int64_t n) {
-  if (n == 0) return kUnits[0];
   // The magnitude, safe for the most negative number too.
   uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  std::string digits = std::string(14, '0') + std::to_string(magnitude);
-  digits = digits.substr(digits.size() - 15);
-
-  std::string words[5];
-  bool own[5] = {};
-  for (int i = 0; i < 5; ++i) {
-    std::string group = digits.substr(3 * i, 3);
-    words[i] = ThreeDigitWords(group, own[i]);
-    if (group != "000" && kScaleOne[i][0] != 0)
-      words[i] += std::string(" ") + (group == "001" ? kScaleOne[i] : kScaleMany[i]);
-  }
-  int last = -1;
-  for (int i = 0; i < 5; ++i)
-    if (!words[i].empty()) last = i;
-  if (last < 0) return kUnits[0];  // only when the last 15 digits are all zeros
-
-  std::string result;
-  bool earlier = false;
-  for (int i = 0; i <= last; ++i) {
-    if (i == last && earlier && !own[last]) result += "e ";
-    result += words[i];
-    if (!words[i].empty()) earlier = true;
-  }
-  if (result.compare(0, 6, "um mil") == 0 && result.compare(0, 7, "um milh") != 0)
-    result.erase(0, 3);
-  return result;
+  return eng::CardinalNumberWords(magnitude, eng::NumberWordSet::Recorded);
 }
 
 std::string NumberWordFileName(const std::string& word) {

@@ -107,7 +107,12 @@ TEST_F(TtsFrontEndTest, CardinalAndOrdinalWords) {
                    {110, "cento e dez"}, {250, "duzentos e cinqüenta"},
                    {255, "duzentos e cinqüenta e cinco"}, {21, "vinte e um"},
                    {100, "cem"},         {2000000, "dois milhões "},
-                   {1000001, "um milhão e um"}, {1000000000, "um bilhão "}};
+                   {1000001, "um milhão e um"}, {1000000000, "um bilhão "},
+                   {1001, "mil e um"},   {1200, "mil e duzentos"},
+                   {1550, "mil quinhentos e cinqüenta"},
+                   {1234, "mil duzentos e trinta e quatro"},
+                   {2024, "dois mil e vinte e quatro"}, {1064, "mil e sessenta e quatro"},
+                   {3033, "três mil e trinta e três"}, {2300004, "dois milhões trezentos mil e quatro"}};
   for (const auto& c : cardinals) EXPECT_EQ(eng::tts::CardinalWords(c.value), Cp(c.cardinal));
   EXPECT_EQ(eng::tts::OrdinalWords('m', 21), Cp("vigésimo primeiro"));
   EXPECT_EQ(eng::tts::OrdinalWords('f', 21), Cp("vigésima primeira"));

@@ -1,9 +1,9 @@
 // Text normalisation of the text-to-speech front end (see tts_normalise.h).
 #include "engines/tts/tts_normalise.h"
 
-#include <array>
 #include <cstring>
 
+#include "engines/number_words.h"
 #include "engines/tts/tts_text.h"
 
 namespace eng::tts {
@@ -19,28 +19,6 @@ const std::vector<std::string>& Words(std::initializer_list<const char*> utf8,
   return table;
 }
 
-const std::vector<std::string>& Units() {
-  static std::vector<std::string> t;
-  return Words({"zero", "um", "dois", "três", "quatro", "cinco", "seis", "sete", "oito", "nove"}, t);
-}
-const std::vector<std::string>& Teens() {
-  static std::vector<std::string> t;
-  return Words({"dez", "onze", "doze", "treze", "quatorze", "quinze", "dezesseis", "dezessete",
-                "dezoito", "dezenove"},
-               t);
-}
-const std::vector<std::string>& Tens() {
-  static std::vector<std::string> t;
-  return Words({"", "", "vinte", "trinta", "quarenta", "cinqüenta", "sessenta", "setenta",
-                "oitenta", "noventa"},
-               t);
-}
-const std::vector<std::string>& Hundreds() {
-  static std::vector<std::string> t;
-  return Words({"", "cento", "duzentos", "trezentos", "quatrocentos", "quinhentos", "seiscentos",
-                "setecentos", "oitocentos", "novecentos"},
-               t);
-}
 const std::vector<std::string>& OrdinalUnits() {
   static std::vector<std::string> t;
   return Words({"", "primeiro", "segundo", "terceiro", "quarto", "quinto", "sexto", "sétimo",
@@ -108,29 +86,6 @@ bool IsInnerApostrophe(const std::string& text, size_t pos) {
          IsLetter(text[pos + 1]);
 }
 
-// One group of three digits; `ownJoiner` tells whether it received " e " inside.
-std::string GroupWords(int h, int tn, int u, bool& ownJoiner) {
-  ownJoiner = false;
-  if (h == 0 && tn == 0 && u == 0) return "";
-  if (h == 1 && tn == 0 && u == 0) return "cem";
-  std::string s;
-  if (h != 0) {
-    s = Hundreds()[h];
-    if (tn == 0 && u == 0) return s;
-    s += " e ";
-    ownJoiner = true;
-  }
-  if (tn == 1) return s + Teens()[u];
-  if (tn >= 2) {
-    s += Tens()[tn];
-    if (u == 0) return s;
-    s += " e ";
-    ownJoiner = true;
-  }
-  if (u != 0) s += Units()[u];
-  return s;
-}
-
 }  // namespace
 
 NormaliseState& Normalise() { return state; }
@@ -178,37 +133,7 @@ std::string AbbreviationLookup(const std::string& word) {
 }
 
 std::string CardinalWords(uint64_t value) {
-  if (value == 0) return "zero";
-  std::string digits = std::to_string(value);
-  if (digits.size() > 15) digits = digits.substr(digits.size() - 15);
-  digits = std::string(15 - digits.size(), '0') + digits;
-  static const char* const kScaleOne[4] = {"trilhão ", "bilhão ", "milhão ", "mil "};
-  static const char* const kScaleMany[4] = {"trilhões ", "bilhões ", "milhões ", "mil "};
-  std::array<std::string, 5> groups;
-  std::array<bool, 5> joiner{};
-  for (int g = 0; g < 5; ++g) {
-    int h = digits[3 * g] - '0', t = digits[3 * g + 1] - '0', u = digits[3 * g + 2] - '0';
-    bool own = false;
-    groups[g] = GroupWords(h, t, u, own);
-    joiner[g] = own;
-    if (g < 4 && !groups[g].empty()) {
-      bool one = h == 0 && t == 0 && u == 1;
-      groups[g] += " " + Cp(one ? kScaleOne[g] : kScaleMany[g]);
-    }
-  }
-  int last = -1;
-  for (int g = 0; g < 5; ++g)
-    if (!groups[g].empty()) last = g;
-  std::string out;
-  bool earlier = false;
-  for (int g = 0; g < 5; ++g) {
-    if (groups[g].empty()) continue;
-    if (g == last && earlier && !joiner[g]) out += "e ";
-    out += groups[g];
-    earlier = true;
-  }
-  if (out.compare(0, 6, "um mil") == 0 && out.compare(0, 7, "um milh") != 0) out.erase(0, 3);
-  return out;
+  return CardinalNumberWords(value, NumberWordSet::Text);
 }
 
 std::string OrdinalWords(char gender, uint64_t value) {
@@ -236,7 +161,7 @@ std::string NumberWords(const std::string& text, size_t& pos) {
   if (dashed) {
     std::string out;
     for (size_t i = pos; i < end; ++i)
-      out += text[i] == '-' ? Cp(" traço") : " " + Units()[text[i] - '0'];
+      out += text[i] == '-' ? Cp(" traço") : " " + DigitWord(text[i] - '0', NumberWordSet::Text);
     pos = end;
     return out;
   }
