@@ -141,7 +141,9 @@ TEST_F(TtsFrontEndTest, StressedLetter) {
                {"saia", 2},  {"meio", 2}, {"apoio", 3}, {"bloqueio", 6}, {"meios", 2},
                {"dia", 2},   {"rio", 2},  {"guia", 3},
                // An i before nh is a syllable of its own; before another consonant, a glide.
-               {"rainha", 3}, {"moinho", 3}, {"caixa", 2},
+               {"rainha", 3}, {"moinho", 3}, {"ainda", 2}, {"caixa", 2},
+               // Before a final i only one vowel takes the stress.
+               {"reais", 3}, {"pessoais", 6}, {"mais", 2}, {"paraguai", 7},
                // An acute or circumflex accent beats a tilde.
                {"órfão", 1}, {"órgão", 1}, {"bênção", 2}, {"ímã", 1}, {"limões", 4}};
   for (const Case& c : cases)
@@ -242,8 +244,11 @@ TEST_F(TtsFrontEndTest, ShippedRulesGiveBrazilianSounds) {
       {"parece", "p a r >ee s y"},    {"espera", "e s2 p >ee r a"}, {"melhor", "m e lh >oo r2"},
       {"medo", "m >e d w"},
       // The u that is heard after q and g; s before a voiced consonant.
-      {"consequência", "k on s e k w >en s i a"}, {"tranquilo", "t r an k w >i l w"},
-      {"quilo", "k >i l w"},          {"mesmo", "m >e z m w"},
+      {"consequência", "k on s e k w >en s y a"}, {"tranquilo", "t r an k w >i l w"},
+      // After a stressed accented syllable the i before the last vowel is a glide; a stressed
+      // i keeps its syllable.
+      {"família", "f a m >i l y a"},  {"Maria", "m a r >i a"},
+      {"quilo", "k >i l w"},          {"pequeno", "p e k >e n w"},
   };
   for (const Case& c : cases) {
     Lines out;

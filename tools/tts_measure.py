@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Listen-free figures of the MBROLA voice: melody and pauses of sentences, and word phonemes.
 
-    tools/tts_measure.py --arauto=build/arauto-fala --sentences=FILE [--words=FILE] [--detail]
+    tools/tts_measure.py [--arauto=build/arauto-fala] [--sentences=FILE] [--words=FILE]
+                         [--stress=FILE] [--detail]
 
 Each sentence line is "KIND<TAB>text" (UTF-8), KIND one of S (statement), Q (yes/no question),
 E (exclamation), L (a sentence with commas). Every sentence goes through our front end
@@ -20,6 +21,8 @@ sentence's first point to the point on the last stressed phoneme; "onto", from t
 that one to it; "after", from it to the sentence's last point on a phoneme.
 --words: one word a line; the share of words whose phonemes (durations and pitch left out)
 equal espeak-ng's, with the differing words listed by --detail.
+--stress: one word a line; the share of words whose syllables before and after the stress equal
+espeak-ng -v pt-br -x's (counted as the stress test counts them).
 Needs Debian's python3-numpy, espeak-ng and mbrola with the br4 voice.
 """
 import argparse
@@ -41,7 +44,7 @@ VOICE = "/usr/share/mbrola/br4/br4"
 
 def ours_pho(arauto, text):
     out = subprocess.run([arauto, "--server=3", "--pho", text], capture_output=True,
-                         check=True).stdout.decode("cp1252")
+                         check=True).stdout.decode("utf-8", "replace")
     return out
 
 
@@ -261,11 +264,11 @@ def measure_words(arauto, path, detail):
     # Words without a vowel are spelt letter by letter: they are left out.
     words = [w.strip() for w in open(path, encoding="utf-8")
              if any(c in "aeiouáàâãéêíóôõúü" for c in w.strip().lower())]
-    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False, encoding="cp1252") as f:
+    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False, encoding="utf-8") as f:
         f.write("\n".join(words) + "\n")
         name = f.name
     out = subprocess.run([arauto, "--server=3", "--pho", f"--file={name}"], capture_output=True,
-                         check=True).stdout.decode("cp1252")
+                         check=True).stdout.decode("utf-8", "replace")
     os.unlink(name)
     # Our lines: one block per text line, each word's phonemes after its ";word" comment. A block
     # starts with the phrase pause of an empty token.
@@ -291,17 +294,101 @@ def measure_words(arauto, path, detail):
                 print(f"  {w:20} ours {' '.join(a):32} espeak {' '.join(b)}")
 
 
+ESPEAK_VOWELS = "aAeEiIoOuUy&@~"
+OUR_VOWELS = VOWELS | GLIDES
+
+
+def espeak_runs(x):
+    """Runs of espeak-ng vowel symbols before and after its main stress mark."""
+    mark = x.find("'")
+    if mark < 0:
+        return None
+    def runs(t):
+        t = t.replace("@-", "|").replace(",", "").replace(";", "")
+        n, inrun = 0, False
+        for c in t:
+            if c in ESPEAK_VOWELS:
+                n += 0 if inrun else 1
+                inrun = True
+            else:
+                inrun = False
+        return n
+    return runs(x[:mark]), max(runs(x[mark + 1:]) - 1, 0)
+
+
+def our_runs(ph):
+    """The same two counts from our phoneme lines: a run of vowel phonemes is one syllable, the
+    stressed phoneme starts one, and a w or y between a consonant and a vowel opens a syllable."""
+    before, after, inv, seen = 0, -1, False, False
+    for i, p in enumerate(ph):
+        b = p.lstrip(">")
+        v = b in OUR_VOWELS
+        if v and b in GLIDES and not inv and i + 1 < len(ph) and ph[i + 1].lstrip(">") in OUR_VOWELS:
+            v = False
+        if p.startswith(">"):
+            seen, after, inv = True, 0, v
+        elif not v:
+            inv = False
+        elif not inv:
+            if seen:
+                after += 1
+            else:
+                before += 1
+            inv = True
+    return (before, after) if seen else None
+
+
+def measure_stress(arauto, path, detail):
+    words = [w.strip() for w in open(path, encoding="utf-8")
+             if any(c in "aeiouáàâãéêíóôõúü" for c in w.strip().lower())]
+    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False, encoding="utf-8") as f:
+        f.write("\n".join(words) + "\n")
+        name = f.name
+    out = subprocess.run([arauto, "--server=3", "--phonemes", f"--file={name}"],
+                         capture_output=True, check=True).stdout.decode("utf-8", "replace")
+    os.unlink(name)
+    ours, cur = [], None
+    for line in out.splitlines():
+        if line.startswith(";") and len(line) > 5 and line[4] == "|":
+            text = line[5:]
+            if text.strip() and text.strip() not in "!(),.:;?":
+                cur = []
+                ours.append(cur)
+                continue
+            cur = None
+        elif cur is not None and line.strip() and not line.startswith("_"):
+            cur.append(line.strip())
+    if len(ours) != len(words):
+        sys.exit(f"{len(ours)} phoneme blocks for {len(words)} words")
+    def espeak_x(w):
+        return subprocess.run(["espeak-ng", "-v", "pt-br", "-x", "-q", w], capture_output=True,
+                              text=True).stdout.replace(" ", "").replace("\n", "")
+    with ThreadPoolExecutor(8) as ex:
+        theirs = list(ex.map(espeak_x, words))
+    same = 0
+    for w, a, x in zip(words, ours, theirs):
+        ok = our_runs(a) == espeak_runs(x) or (our_runs(a) is None and espeak_runs(x) is None)
+        same += ok
+        if detail and not ok:
+            print(f"  {w:20} ours {' '.join(a):32} espeak {x}")
+    print(f"words whose stressed syllable equals espeak-ng -v pt-br -x's: {same}/{len(words)} = "
+          f"{100.0 * same / len(words):.1f}%")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--arauto", default="build/arauto-fala")
     ap.add_argument("--sentences")
     ap.add_argument("--words")
+    ap.add_argument("--stress")
     ap.add_argument("--detail", action="store_true")
     a = ap.parse_args()
     if a.sentences:
         measure_sentences(a.arauto, a.sentences, a.detail)
     if a.words:
         measure_words(a.arauto, a.words, a.detail)
+    if a.stress:
+        measure_stress(a.arauto, a.stress, a.detail)
 
 
 if __name__ == "__main__":

@@ -254,8 +254,12 @@ int StressPosition(const std::string& word) {
         if (is(c, "iu")) r = pos, s = S3;
         break;
       case S3:
-        // An i or u before nh is a syllable of its own (rainha, moinho), not a glide.
-        if (is(c, "aeo")) return w.compare(r, 2, "nh") == 0 ? r : pos;
+        // An i or u before a nasal consonant that closes its syllable (nd, mb, nh) is a syllable
+        // of its own (ainda, rainha, moinho), not a glide.
+        if (is(c, "aeo")) {
+          bool nasalCoda = r + 1 < n && (w[r] == 'n' || w[r] == 'm') && !vowel(w[r + 1]);
+          return nasalCoda ? r : pos;
+        }
         if (c == 'u') s = S5;
         else return r;
         break;
@@ -269,9 +273,16 @@ int StressPosition(const std::string& word) {
         if (is(c, "aeio")) return pos;
         return r;
       case S20:
-        if (is(c, "aeo")) r = pos;
-        else if (c == 'u') s = S21;
-        else return r;
+        // The vowel before a final i takes the stress, but only one: in reais, pessoais the
+        // diphthong ai is stressed, not the e or o before it.
+        if (is(c, "aeo")) {
+          if (r != pos + 1 || w[pos] != 'i') return r;
+          r = pos;
+        } else if (c == 'u') {
+          s = S21;
+        } else {
+          return r;
+        }
         break;
       case S21:
         return is(c, "gq") ? pos + 2 : pos + 1;
