@@ -302,13 +302,15 @@ TEST_F(TtsFrontEndTest, DurationsAndPitchUnderBothFactors) {
                    "a 80", "", "_ 240", "_ 120"}));
   // A 13-letter word: the phonemes before the stress are at 80 %, the others not shortened.
   EXPECT_EQ(eng::tts::BuildPhonemeLines({";555|abcdefghijklm", "k", ">a", "k", ""}, 1.0, 1.0),
-            (Lines{";abcdefghijklm", "k 64 50 230", "a 145 80 230", "k 116", ""}));
+            (Lines{";abcdefghijklm", "k 64 50 230", "a 145 80 230 100 230", "k 116", ""}));
   // "a-k" is missing while "a-y" is not: a short "y" bridges them ("k-k" lacks both: silence).
   ASSERT_TRUE(eng::tts::LoadDiphoneList(Write("u.dfn", "_ _\n_ k\nk a\na y\n")));
   EXPECT_EQ(eng::tts::BuildPhonemeLines({";555|kak", "k", ">a", "k", "k", ""}, 1.0, 1.0),
-            (Lines{";kak", "k 80 50 230", "a 145 80 230", "y 50", "k 116", "_ 50", "k 116", ""}));
+            (Lines{";kak", "k 80 50 230", "a 145 80 230 100 230", "y 50", "k 116", "_ 50", "k 116",
+                   ""}));
   // The end point goes on the word's last syllable, not on a consonant or a glide after it: a
-  // w or y after a consonant is a syllable (caro), after a vowel a glide (pai).
+  // w or y after a consonant is a syllable (caro), after a vowel a glide (pai). When the last
+  // syllable is the stressed one, the end point closes its vowel.
   struct EndCase {
     Lines word;
     Lines out;
@@ -317,9 +319,9 @@ TEST_F(TtsFrontEndTest, DurationsAndPitchUnderBothFactors) {
        {";kasas", "k 100 50 23", "a 145 80 115", "z 145", "a 145 50 207", "s2 145", ""}},
       {{";159|karw", "k", ">a", "r", "w", ""},
        {";karw", "k 100 50 23", "a 145 80 115", "r 145", "w 145 50 207", ""}},
-      {{";159|pay", "p", ">a", "y", ""}, {";pay", "p 100 50 23", "a 145 80 115", "y 145", ""}},
+      {{";159|pay", "p", ">a", "y", ""}, {";pay", "p 100 50 23", "a 145 80 115 100 207", "y 145", ""}},
       {{";159|mays", "m", "a", ">i", "y", "s2", ""},
-       {";mays", "m 100 50 23", "a 100", "i 145 80 115", "y 145", "s2 145", ""}},
+       {";mays", "m 100 50 23", "a 100", "i 145 80 115 100 207", "y 145", "s2 145", ""}},
   };
   ASSERT_TRUE(eng::tts::LoadProsody(Write("e.pro",
       "[DURAÇÃO]\n[CHAVES]\n[PROSÓDIA]\nHERTZ=230\nTABHERTZ=0,10,20,30,40,50,60,70,80,90\n")));

@@ -18,7 +18,8 @@ the pitch points and from the audio (autocorrelation, 10 ms frames). Figures per
   pauses    pauses of 20 ms or more inside the sentence (count and mean length)
 For our voice only (espeak-ng does not mark the stress in --pho): "tonic", the rise from the
 sentence's first point to the point on the last stressed phoneme; "onto", from the point before
-that one to it; "after", from it to the sentence's last point on a phoneme.
+that one to it; "after", from it to the sentence's last point on a phoneme; "comma", the rise of
+a word before a comma from its lowest point to its last.
 --words: one word a line; the share of words whose phonemes (durations and pitch left out)
 equal espeak-ng's, with the differing words listed by --detail.
 --stress: one word a line; the share of words whose syllables before and after the stress equal
@@ -170,6 +171,26 @@ def final_fall(rows):
     return (float(st(pts[i][1]) - st(pts[i - 1][1])), float(st(pts[-1][1]) - st(pts[i][1])))
 
 
+def comma_rises(pho):
+    """Our voice: for each word before a comma, semitones from its lowest point to its last."""
+    blocks, cur, name = [], [], None
+    for line in pho.splitlines():
+        if line.startswith(";"):
+            if name is not None:
+                blocks.append((name, cur))
+            name, cur = line[1:].strip(), []
+        elif line.strip():
+            f = line.split()
+            cur.extend(float(f[i + 1]) for i in range(2, len(f) - 1, 2) if f[0] != "_")
+    if name is not None:
+        blocks.append((name, cur))
+    out = []
+    for (word, hz), (nxt, _) in zip(blocks, blocks[1:]):
+        if nxt == "," and hz:
+            out.append(float(st(hz[-1]) - st(min(hz))))
+    return out
+
+
 def sentence_figures(rows):
     pts = [p for p in points(rows) if p[2] != "_"]
     last_on_vowel = bool(pts) and syllabic(rows, pts[-1][3])
@@ -210,6 +231,7 @@ def measure_sentences(arauto, path, detail):
                 "vowel": on_vowel, "pauses": inner,
                 "tonic": tonic_rise(rows) if voice == "ours" else None,
                 "final": final_fall(rows) if voice == "ours" else None,
+                "comma": comma_rises(pho) if voice == "ours" else [],
             }
         return text, res
 
@@ -225,7 +247,7 @@ def measure_sentences(arauto, path, detail):
     names = {"S": "statements", "Q": "questions", "E": "exclamations", "L": "lists"}
     print(f"{'':13} {'voice':7} {'n':>3} {'range pts':>9} {'range aud':>9} {'fall':>5} "
           f"{'rise':>5} {'end':>5} {'decl':>6} {'voiced':>6} {'pauses':>7} {'tonic':>6} "
-          f"{'onto':>5} {'after':>5}")
+          f"{'onto':>5} {'after':>5} {'comma':>5}")
     every = {"ours": [], "espeak": []}
     for k in "SQEL":
         group = kinds.get(k, [])
@@ -247,13 +269,15 @@ def row(name, voice, rs):
     pauses = [p for r in rs for p in r["pauses"]]
     tonic = [r["tonic"] for r in rs if r["tonic"] is not None]
     final = [r["final"] for r in rs if r["final"] is not None]
+    commas = [c for r in rs for c in r["comma"]]
     return (f"{name:13} {voice:7} {n:3} {mean([p[0] for p in pts]):9.1f} "
             f"{mean([a[0] for a in aud]):9.1f} {fall:2}/{n:<2} {rise:2}/{n:<2} "
             f"{mean([a[3] for a in aud]):5.1f} {mean([a[1] for a in aud]):6.2f} {sum(r['vowel'] for r in rs):3}/{n:<2} "
             f"{len(pauses):3}x{mean(pauses) if pauses else 0:3.0f} "
             f"{mean(tonic) if tonic else float('nan'):6.1f} "
             f"{mean([f[0] for f in final]) if final else float('nan'):5.1f} "
-            f"{mean([f[1] for f in final]) if final else float('nan'):5.1f}")
+            f"{mean([f[1] for f in final]) if final else float('nan'):5.1f} "
+            f"{mean(commas) if commas else float('nan'):5.1f}")
 
 
 def word_phonemes(pho):

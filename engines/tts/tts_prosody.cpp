@@ -363,10 +363,17 @@ std::vector<std::string> BuildPhonemeLines(const std::vector<std::string>& phone
     } else if (stressState == 3 && endOfWord) {
       lv = level(code[2]), position = 50;
     }
-    if (lv != 0) {
-      long hz = static_cast<long>(std::trunc(lv * pitchFactor * state.hertz)) / 100;
-      line += " " + std::to_string(position) + " " + std::to_string(hz);
-    }
+    auto addPoint = [&](int pointLevel, int at) {
+      if (pointLevel == 0) return;
+      long hz = static_cast<long>(std::trunc(pointLevel * pitchFactor * state.hertz)) / 100;
+      line += " " + std::to_string(at) + " " + std::to_string(hz);
+    };
+    addPoint(lv, position);
+    // A stressed last syllable followed by a glide or consonants (pão, mar): the end point
+    // closes the vowel itself, where the movement is heard.
+    bool lastLine = i + 1 == phonemes.size() || phonemes[i + 1].empty();
+    if (stressState == 3 && position == 80 && endOfWord && !lastLine)
+      addPoint(level(code[2]), 100);
     bridge();
     out.push_back(line);
   }
