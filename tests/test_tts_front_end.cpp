@@ -144,6 +144,9 @@ TEST_F(TtsFrontEndTest, StressedLetter) {
                {"rainha", 3}, {"moinho", 3}, {"ainda", 2}, {"caixa", 2},
                // Before a final i only one vowel takes the stress.
                {"reais", 3}, {"pessoais", 6}, {"mais", 2}, {"paraguai", 7},
+               // A final -ns as a final -m; a grave accent is no stress mark.
+               {"vantagens", 5}, {"homens", 2}, {"jardins", 5}, {"alguns", 4}, {"bons", 2},
+               {"àquilo", 4},
                // An acute or circumflex accent beats a tilde.
                {"órfão", 1}, {"órgão", 1}, {"bênção", 2}, {"ímã", 1}, {"limões", 4}};
   for (const Case& c : cases)

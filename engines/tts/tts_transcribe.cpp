@@ -215,8 +215,9 @@ int StressPosition(const std::string& word) {
   const std::string w = Lower(word);
   const int n = static_cast<int>(w.size());
   // An acute or circumflex accent marks the stress wherever it stands; a tilde marks it only in
-  // a word without one (órgão, bênção, ímã: the first syllable; irmão, limões: the tilde's).
-  static const std::string marked = Cp("àáâéêíóôú");
+  // a word without one (órgão, bênção, ímã: the first syllable; irmão, limões: the tilde's). A
+  // grave accent marks a contraction, not the stress (àquilo, àquele).
+  static const std::string marked = Cp("áâéêíóôú");
   static const std::string tilde = Cp("ãõ");
   for (int i = n; i >= 1; --i)
     if (marked.find(w[i - 1]) != std::string::npos) return i;
@@ -236,7 +237,8 @@ int StressPosition(const std::string& word) {
         else if (c == 'u') r = pos, s = S10;
         else if (c == 'i') r = pos, s = S20;
         else if (c == 's') s = S0;
-        else if (c == 'm') s = S40;
+        // A final -ns is the plural of a final -m and is stressed as it is (jovens, jardins).
+        else if (c == 'm' || (c == 'n' && pos + 1 == n && w[n - 1] == 's')) s = S40;
         else s = S30;
         break;
       case S1:
