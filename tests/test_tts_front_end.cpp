@@ -242,6 +242,7 @@ TEST_F(TtsFrontEndTest, ShippedRulesGiveBrazilianSounds) {
       {"órgão", ">oo r2 g @ w"},
       // The stressed a before m, n or nh is nasal (before nh the voice has only @).
       {"cama", "k >an m a"},          {"anos", ">an n w s2"},      {"manhã", "m @ nh >an"},
+      {"príncipe", "p r >in s i p y"},
       // Open e and o where the ending tells, closed where it does not.
       {"agora", "a g >oo r a"},       {"professora", "p r o f e s >o r a"},
       {"parece", "p a r >ee s y"},    {"espera", "e s2 p >ee r a"}, {"melhor", "m e lh >oo r2"},
