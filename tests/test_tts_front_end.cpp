@@ -246,7 +246,7 @@ TEST_F(TtsFrontEndTest, ShippedRulesGiveBrazilianSounds) {
       // Open e and o where the ending tells, closed where it does not.
       {"agora", "a g >oo r a"},       {"professora", "p r o f e s >o r a"},
       {"parece", "p a r >ee s y"},    {"espera", "e s2 p >ee r a"}, {"melhor", "m e lh >oo r2"},
-      {"medo", "m >e d w"},
+      {"medo", "m >e d w"},           {"mostra", "m >oo s2 t r a"}, {"mostrar", "m o s2 t r >a r2"},
       // The u that is heard after q and g; s before a voiced consonant.
       {"consequência", "k on s e k w >en s y a"}, {"tranquilo", "t r an k w >i l w"},
       // After a stressed accented syllable the i before the last vowel is a glide; a stressed
