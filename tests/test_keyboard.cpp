@@ -56,6 +56,8 @@ TEST_F(KeyboardTest, KeyCodes) {
       {"key Up", {0, 72}},          {"key ctrl+Right", {0, 116}}, {"key alt+Left", {0, 75}},
       {"key ctrl+Backspace", {127}}, {"key Backspace", {8}},      {"key ctrl+Enter", {10}},
       {"key Enter", {13}},          {"key Esc", {27}},            {"key Tab", {9}},
+      {"key ctrl+[", {27}},         {"key ctrl+\\", {28}},        {"key ctrl+]", {29}},
+      {"key ctrl+^", {30}},         {"key ctrl+_", {31}},         {"key ctrl+-", {}},
       {"key alt+F", {}},            {"key ctrl+alt+F", {0, 33}},  {"key ctrl+alt+A", {0, 30}},
       {"key ctrl+alt+Z", {0, 44}},  {"key ctrl+alt+1", {0, 120}}, {"key ctrl+alt+9", {0, 128}},
       {"key ctrl+alt+0", {0, 129}}, {"type aB1 é", {'a', 'B', '1', ' ', 0xE9}},

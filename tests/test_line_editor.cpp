@@ -373,8 +373,7 @@ TEST_F(LineEditorTest, TimeDateBatteryAndDialTones) {
   hl::SetClock(2026, 3, 1, 13, 5, 0);  // a Sunday
   std::filesystem::create_directories(root_ / "sys/class/power_supply");
   plat::SetSysfsRoot((root_ / "sys").string());
-  con::PushKey(28);  // Ctrl+\ (the script's key names have no code for it)
-  Keys({"key F8", "key ctrl+F11", "key Enter"});
+  Keys({"key ctrl+\\", "key F8", "key ctrl+F11", "key Enter"});
   std::string text = "1,2";
   ed::EditField(text, 1, 1, true, 20, 20);
   EXPECT_EQ(Heard(), (Names{"dtmf_1", "dtmf_2", "words _treze", "_horas", "words _cinco",

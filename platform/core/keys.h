@@ -27,10 +27,23 @@ struct KeyStroke {
 //   WM_KEYDOWN;
 // - with Alt (alone or with Ctrl) no character;
 // - with Ctrl: Ctrl+letter types 1..26, Ctrl+Enter 10, Ctrl+Backspace 127, Ctrl+Esc 27,
-//   Ctrl+Space a space; any other Ctrl key types nothing;
+//   Ctrl+Space a space, and a key whose text is one of [ \ ] ^ _ types 27..31 (Ctrl+\ is
+//   the line editor's dialling key); any other Ctrl key types nothing;
 // - Enter, Backspace, Esc and Tab type 13, 8, 27 and 9;
 // - any other key types its text.
 std::vector<Message> KeyDownMessages(const KeyStroke& key);
+
+// A window message with the key state every input message carries.
+Message InputMessage(uint32_t message, uintptr_t wParam, uint8_t keyState, intptr_t lParam = 0);
+
+// The key that types one character (Windows-1252) as a plain keyboard does: a letter has its
+// letter key (a capital adds Shift to keyState), a digit and the space their keys; any other
+// character only its text (its key depends on the layout).
+KeyStroke CharacterKey(unsigned char c, uint8_t keyState = 0);
+
+// The messages of the key pressed and released at once, with the silence that follows a lone
+// Ctrl, appended to out.
+void AppendKeyPress(const KeyStroke& key, std::vector<Message>& out);
 
 // The message of releasing the key (none for a key without a virtual key): WM_SYSKEYUP with Alt
 // and without Ctrl, else WM_KEYUP.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/keys.h"
 #include "platform/frontends/headless/headless_parts.h"
 #include "platform/clients/brlapi/brlapi_display.h"
 
@@ -309,11 +310,7 @@ void SetClock(int year, int month, int day, int hour, int minute, int second) {
 void SetFocus(bool focused) {
   if (H().window_.focused == focused) return;
   H().window_.focused = focused;
-  Message m;
-  m.message = focused ? WM_SETFOCUS : WM_KILLFOCUS;
-  m.hasKeyState = true;
-  m.keyState = H().buttons_;
-  QueuePush(m);
+  QueuePush(InputMessage(focused ? WM_SETFOCUS : WM_KILLFOCUS, 0, H().buttons_));
 }
 void SetButtons(uint8_t bits) {
   H().buttons_ = bits;

@@ -17,44 +17,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-Message Input(uint32_t msg, uintptr_t w, uint8_t state) {
-  Message m;
-  m.message = msg;
-  m.wParam = w;
-  m.hasKeyState = true;
-  m.keyState = state;
-  return m;
-}
-
-void Append(std::vector<Message>& out, const std::vector<Message>& more) {
-  out.insert(out.end(), more.begin(), more.end());
-}
-
-// A key pressed and released (Ctrl alone then silences speech).
-void Stroke(const KeyStroke& k, std::vector<Message>& out) {
-  LoneCtrl lone;
-  lone.KeyDown(k);
-  Append(out, KeyDownMessages(k));
-  Append(out, KeyUpMessages(k));
-  if (lone.KeyUp(k)) out.push_back(SilenceMessage());
-}
-
-// A character typed as it is, with Shift for capitals.
-void TypeChar(unsigned char c, uint8_t buttons, std::vector<Message>& out) {
-  KeyStroke k;
-  k.keyState = buttons;
-  if (c >= 'a' && c <= 'z') {
-    k.vk = c - 32;
-  } else if (c >= 'A' && c <= 'Z') {
-    k.vk = c;
-    k.keyState |= KS_SHIFT;
-  } else if ((c >= '0' && c <= '9') || c == ' ') {
-    k.vk = c;
-  }
-  k.text = std::string(1, static_cast<char>(c));
-  Stroke(k, out);
-}
-
 // A named key ("Up", "F5", "Enter", a letter, a digit, a sign) with modifiers.
 bool KeyAction(const std::string& name, uint8_t mods, uint8_t buttons, std::vector<Message>& out) {
   static const std::map<std::string, int> named = {
@@ -83,16 +45,14 @@ bool KeyAction(const std::string& name, uint8_t mods, uint8_t buttons, std::vect
     std::string cp = Utf8ToCp1252(name);
     if (cp.size() != 1) return false;
     unsigned char c = static_cast<unsigned char>(cp[0]);
-    if (std::isalpha(c) && c < 128) {
-      k.vk = std::toupper(c);
+    if (std::isalpha(c) && c < 128)
       c = static_cast<unsigned char>((mods & KS_SHIFT) ? std::toupper(c) : std::tolower(c));
-    } else if (std::isdigit(c)) {
-      k.vk = c;
-    }
-    // A sign: its key code depends on the layout; only the character is sent.
-    k.text = std::string(1, static_cast<char>(c));
+    KeyStroke typed = CharacterKey(c, k.keyState);
+    typed.ctrl = k.ctrl;
+    typed.alt = k.alt;
+    k = typed;
   }
-  Stroke(k, out);
+  AppendKeyPress(k, out);
   return true;
 }
 
@@ -109,7 +69,7 @@ bool TranslateAction(const std::string& action, uint8_t buttons, std::vector<Mes
   };
   if (verb == "type") {
     std::string text = Utf8ToCp1252(arg);
-    for (unsigned char c : text) TypeChar(c, buttons, out);
+    for (unsigned char c : text) AppendKeyPress(CharacterKey(c, buttons), out);
     return true;
   }
   if (verb == "wait") {
@@ -132,8 +92,8 @@ bool TranslateAction(const std::string& action, uint8_t buttons, std::vector<Mes
     } else {
       return fail("clique inv\xE1lido");
     }
-    out.push_back(Input(down, 0, bit | buttons));
-    out.push_back(Input(up, 0, buttons));
+    out.push_back(InputMessage(down, 0, bit | buttons));
+    out.push_back(InputMessage(up, 0, buttons));
     return true;
   }
   if (verb == "wheel") {
@@ -147,7 +107,7 @@ bool TranslateAction(const std::string& action, uint8_t buttons, std::vector<Mes
       return fail("roda do mouse inv\xE1lida");
     }
     uintptr_t w = static_cast<uintptr_t>(static_cast<uint16_t>(static_cast<int16_t>(delta))) << 16;
-    out.push_back(Input(WM_MOUSEWHEEL, w, buttons));
+    out.push_back(InputMessage(WM_MOUSEWHEEL, w, buttons));
     return true;
   }
   if (verb == "key") {

@@ -66,13 +66,19 @@ void Post(const std::vector<Message>& messages) {
 }
 
 void Post(uint32_t message, uintptr_t wParam, intptr_t lParam, uint8_t keyState) {
-  Message m;
-  m.message = message;
-  m.wParam = wParam;
-  m.lParam = lParam;
-  m.hasKeyState = true;
-  m.keyState = keyState;
-  QueuePush(m);
+  QueuePush(InputMessage(message, wParam, keyState, lParam));
+}
+
+// What a sign key types, for a key held with Ctrl (which SDL sends no text for): the key's
+// own sign, and with Shift the two signs of control characters that are shifted on the common
+// layouts (^ over 6, _ over -). Empty for any other key.
+std::string CtrlSign(SDL_Keycode sym, bool shift) {
+  if (shift && sym == SDLK_6) return "^";
+  if (shift && sym == SDLK_MINUS) return "_";
+  if (sym == SDLK_LEFTBRACKET || sym == SDLK_BACKSLASH || sym == SDLK_RIGHTBRACKET ||
+      sym == SDLK_CARET || sym == SDLK_UNDERSCORE)
+    return std::string(1, static_cast<char>(sym));
+  return {};
 }
 
 intptr_t PointParam(int x, int y) {
@@ -139,6 +145,7 @@ void SdlInput::KeyDown(const SDL_KeyboardEvent& k, const SDL_Event* next, bool& 
     }
   }
   if (!key.text.empty()) usedNext = true;
+  if (ctrl && key.text.empty()) key.text = CtrlSign(k.keysym.sym, mod & KMOD_SHIFT);
   key.ctrl = ctrl;
   key.alt = lalt || ralt;
   key.keyState = KeyStateOf(mod, false);

@@ -184,29 +184,14 @@ Decoded Character(const TerminalKeyDecoder& d, const std::string& buf, size_t i)
     return Done(k, 1);
   }
   if (b < 0x20) {
-    if (b > 26) {
-      // Ctrl+\ (the line editor's dialling tones), Ctrl+^, Ctrl+_: their characters only.
-      KeyStroke k;
-      k.text.assign(1, static_cast<char>(b));
-      return Done(k, 1);
-    }
-    KeyStroke k = Special('A' + b - 1, false, true);
-    k.text.assign(1, static_cast<char>('a' + b - 1));
+    // Ctrl with a letter, or with one of \ ] ^ _ (Ctrl+\ is the line editor's dialling key;
+    // Ctrl+] itself is taken above as the prefix).
+    KeyStroke k = CharacterKey(b <= 26 ? 'a' + b - 1 : b | 0x40, KS_CTRL);
+    k.ctrl = true;
     return Done(k, 1);
   }
   KeyStroke k;
-  if (b < 0x80) {
-    if (b >= 'a' && b <= 'z') {
-      k.vk = b - 32;
-    } else if (b >= 'A' && b <= 'Z') {
-      k.vk = b;
-      k.keyState |= KS_SHIFT;
-    } else if ((b >= '0' && b <= '9') || b == ' ') {
-      k.vk = b;
-    }
-    k.text.assign(1, static_cast<char>(b));
-    return Done(k, 1);
-  }
+  if (b < 0x80) return Done(CharacterKey(b), 1);
   if (!d.utf8) {
     k.text.assign(1, static_cast<char>(b));
     return Done(k, 1);
