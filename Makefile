@@ -13,7 +13,11 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+# Only the program and what it needs (the reader, the modules, the data), not the tests and
+# benchmarks.
+run: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j$(JOBS) --target hexafala
 	./$(BUILD)/hexafala
 
 test: deps test-plain test-asan test-fuzz
