@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     // The file name comes from the command line: a Linux path.
     std::string file = plat::Utf8ToCp1252(args[0]);
     bool loaded = app::LoadReaderFile(file);
+    con::SetConsoleTitle(app::ReaderTitle());
     spc::StartSpeech(0, folder);
     if (!loaded) {
       const bool tooLarge = app::ReaderState().tooLarge;

@@ -198,6 +198,27 @@ bool LoadReaderFile(const std::string& programPath) {
   return true;
 }
 
+std::string ReaderTitle() {
+  const Reader& r = g_reader;
+  std::string name = r.fileName;
+  size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  std::string what = name;
+  if (name == "$.$$$") {
+    what.clear();
+    for (const std::string& row : r.rows) {
+      size_t b = row.find_first_not_of(' ');
+      if (b == std::string::npos) continue;
+      size_t e = row.find_last_not_of(' ');
+      what = row.substr(b, e - b + 1);
+      break;
+    }
+  }
+  std::string title = "Hexafala - Leitor";
+  if (!what.empty()) title += " - " + what;
+  return title;
+}
+
 int FindRow(const std::string& text, int from) {
   const Reader& r = g_reader;
   int n = static_cast<int>(r.rows.size());

@@ -36,6 +36,9 @@ void InitReader();
 // Loads the file (Windows-1252 text) and cuts it into rows; false when it cannot be read or is
 // too large (tooLarge is then set).
 bool LoadReaderFile(const std::string& programPath);
+// The reader window's title: "Hexafala - Leitor - " and what it shows: the text's first line
+// for the program's temporary file, else the file's name.
+std::string ReaderTitle();
 // Cuts one line of text into rows of at most `width` characters, at blanks where possible.
 std::vector<std::string> WrapLine(const std::string& line, size_t width);
 // Finds the next row after `from` (wrapping round) that contains text, ignoring case; -1 if none.

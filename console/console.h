@@ -62,13 +62,16 @@ struct Keyboard {
 
 Keyboard& KeyboardState();
 
-// Module start: registers the window procedure and the message "arLinBrl", takes the title from
-// the program's path, resets the buffers, the queue and the colour table. Tests call it to start
-// from a clean console.
+// Module start: registers the window procedure and the message "arLinBrl", titles the window
+// "Hexafala", resets the buffers, the queue and the colour table. Tests call it to start from a
+// clean console.
 void InitConsole();
 // This layer's modules back to their start state: the sound engine (a sound still playing is
 // stopped first), the configuration, the console (screen, keyboard, mouse) and the magnifier.
 void InitLayer();
+// The window's title (Windows-1252, at most 79 characters kept); taken when the window opens.
+void SetConsoleTitle(const std::string& title);
+const std::string& ConsoleTitle();
 
 // ---- The screen.
 void OpenConsole();

@@ -209,12 +209,16 @@ void InitConsole() {
   std::memset(S().screen.attrs, S().screen.currentAttribute, sizeof S().screen.attrs);
   for (int i = 0; i < 16; ++i) S().screen.colourTable[i] = static_cast<uint8_t>(i);
   S().screen.brailleMessage = plat::RegisterWindowMessage("arLinBrl");
-  S().screen.title = plat::ModuleFileName().substr(0, 79);
+  // What a screen reader says on switching windows: the program's name, not its path.
+  S().screen.title = "Hexafala";
   KeyboardState() = Keyboard{};
   InitBraille();
   InitMouse();
   plat::SetWindowProc(WindowProc);
 }
+
+void SetConsoleTitle(const std::string& title) { S().screen.title = title.substr(0, 79); }
+const std::string& ConsoleTitle() { return S().screen.title; }
 
 void OpenConsole() {
   if (S().screen.created) return;

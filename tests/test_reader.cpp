@@ -64,6 +64,18 @@ TEST_F(ReaderTest, MovingKeysSetTheRowBeingRead) {
   }
 }
 
+// The window's title says what the reader shows: the commentary's first line for the program's
+// temporary file, the file's name for any other.
+TEST_F(ReaderTest, TheTitleNamesWhatTheReaderShows) {
+  const std::string text = "\r\n  23 - PO / DESINTEGRA\xC7\xC3O  \r\nJulgamento\r\n";
+  for (const char* name : {"$.$$$", "consulta.txt"})
+    testing_support::WriteBytes(root_ / name, std::vector<uint8_t>(text.begin(), text.end()));
+  ASSERT_TRUE(app::LoadReaderFile("\\$.$$$"));
+  EXPECT_EQ(app::ReaderTitle(), "Hexafala - Leitor - 23 - PO / DESINTEGRA\xC7\xC3O");
+  ASSERT_TRUE(app::LoadReaderFile("\\consulta.txt"));
+  EXPECT_EQ(app::ReaderTitle(), "Hexafala - Leitor - consulta.txt");
+}
+
 // The README's table of the reader's keys names exactly the keys of the reader's table.
 TEST(ReaderKeys, TheReadmeTableListsEveryKey) {
   std::ifstream in(std::string(HEXAFALA_SOURCE_DIR) + "/README.md");

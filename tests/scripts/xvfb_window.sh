@@ -90,6 +90,10 @@ for _ in $(seq 150); do
 done
 [ -n "$win" ] || { cat "$out/program.out"; fail "the program showed no window"; }
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+# The title a screen reader says on switching windows: the program's name, not its path.
+title=$(xdotool getwindowname "$win")
+[ "$title" = "Hexafala" ] || fail "the window's title is '$title', not 'Hexafala'"
+echo "ok   title $title"
 xdotool mousemove --window "$win" 300 400
 
 # ---- Looking at the window.
