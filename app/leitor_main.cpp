@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
       const bool tooLarge = app::ReaderState().tooLarge;
       const std::string what = tooLarge ? "Arquivo grande demais" : "Arquivo n\xE3o encontrado";
       if (tooLarge)
-        std::fprintf(stderr, "hexafala-leitor: %s is larger than %lld MiB\n", args[0].c_str(),
-                     static_cast<long long>(plat::kMaxWholeText >> 20));
+        plat::ReportError(file + " passa de " + std::to_string(plat::kMaxWholeText >> 20) +
+                          " MiB");
       con::ClrScr();
       app::WriteLn(what + ": " + file);
       spc::SpeakText(what);

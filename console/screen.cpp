@@ -228,7 +228,7 @@ void OpenConsole() {
   spec.font = S().screen.font;
   spec.maximised = S().screen.showMaximised;
   if (!plat::CreateConsoleWindow(spec)) {
-    plat::MessageBox("The console window could not be created.", "Hexafala");
+    plat::MessageBox("A janela do console n\xE3o p\xF4""de ser criada.", "Hexafala");
     plat::ExitProgram(1);
   }
   S().screen.metrics = plat::GetCellMetrics();

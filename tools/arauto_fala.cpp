@@ -46,6 +46,7 @@
 #include "platform/os/files.h"
 #include "platform/frontends/headless/headless.h"
 #include "platform/core/platform.h"
+#include "platform/core/report.h"
 #include "platform/os/user_files.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
@@ -55,10 +56,27 @@
 
 namespace {
 
+// Windows-1252, as every text of the program; it leaves in the locale's encoding.
 const char* const kUsage =
-    "usage: arauto-fala [--speed=1..5] [--say-marks] [--phonetic] [--trace] [--wav=FILE]\n"
-    "                   [--server[=KIND]] [--list-voices] [--phonemes] [--pho]\n"
-    "                   [--file=FILE | TEXT...]\n";
+    "Uso: arauto-fala [--speed=1..5] [--say-marks] [--phonetic] [--trace] [--wav=ARQUIVO]\n"
+    "                 [--server[=TIPO]] [--list-voices] [--phonemes] [--pho]\n"
+    "                 [--file=ARQUIVO | TEXTO...]\n"
+    "\n"
+    "Fala o TEXTO (ou o ARQUIVO, linha por linha) com a voz do Hexafala.\n"
+    "\n"
+    "  --speed=N        a velocidade da fala, de 1 (lenta) a 5 (r\xE1pida)\n"
+    "  --say-marks      diz os sinais de pontua\xE7\xE3o pelo nome\n"
+    "  --phonetic       mostra a transcri\xE7\xE3o fon\xE9tica e n\xE3o fala\n"
+    "  --trace          mostra cada som usado\n"
+    "  --wav=ARQUIVO    grava o som num arquivo WAVE em vez de toc\xE1-lo\n"
+    "  --server[=TIPO]  fala pelo servidor de fala desse tipo (sem tipo: TIPOSAPI)\n"
+    "  --list-voices    mostra as vozes do servidor e n\xE3o fala\n"
+    "  --phonemes       mostra os fonemas do servidor 3 e n\xE3o fala\n"
+    "  --pho            mostra as linhas enviadas ao MBROLA e n\xE3o fala\n"
+    "  --help           mostra este texto\n";
+
+// A message on standard error, naming the program (Windows-1252 text).
+void Report(const std::string& text) { plat::ReportOnStandardError("arauto-fala: " + text); }
 
 constexpr uint32_t kOutputRate = 11025;
 
@@ -90,7 +108,7 @@ bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error) {
       for (++i; i < argc; ++i) a.words.push_back(argv[i]);
     } else if (value("--speed=", v)) {
       if (v.size() != 1 || v[0] < '1' || v[0] > '5') {
-        error = "--speed takes a level from 1 to 5";
+        error = "--speed precisa de um n\xEDvel de 1 a 5";
         return false;
       }
       a.speed = v[0] - '0';
@@ -104,13 +122,13 @@ bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error) {
       (arg == "--pho" ? a.pho : a.phonemes) = true;
     } else if (value("--wav=", v)) {
       if (v.empty()) {
-        error = "--wav needs a file name";
+        error = "--wav precisa de um nome de arquivo";
         return false;
       }
       a.wav = v;
     } else if (value("--file=", v)) {
       if (v.empty()) {
-        error = "--file needs a file name";
+        error = "--file precisa de um nome de arquivo";
         return false;
       }
       a.file = v;
@@ -122,18 +140,18 @@ bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error) {
       error = "";
       return false;
     } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
-      error = "unknown option '" + arg + "'";
+      error = "op\xE7\xE3o desconhecida '" + plat::Utf8ToCp1252(arg) + "'";
       return false;
     } else {
       a.words.push_back(arg);
     }
   }
   if (!a.file.empty() && !a.words.empty()) {
-    error = "give either --file or a text, not both";
+    error = "d\xEA --file ou um texto, n\xE3o os dois";
     return false;
   }
   if (a.file.empty() && a.words.empty() && !a.listVoices) {
-    error = "nothing to speak";
+    error = "nada a falar";
     return false;
   }
   return true;
@@ -149,7 +167,7 @@ bool ReadText(const Arguments& a, std::vector<std::string>& lines, std::string& 
   }
   std::string whole, why;
   if (!plat::ReadWholeFile(a.file, static_cast<size_t>(plat::kMaxWholeText), whole, why)) {
-    error = "cannot read " + a.file + ": " + why;
+    error = "n\xE3o foi poss\xEDvel ler " + plat::Utf8ToCp1252(a.file) + ": " + why;
     return false;
   }
   std::istringstream in(whole);
@@ -284,9 +302,8 @@ std::vector<std::string> Sentences(const std::string& line) {
 int PrintTtsLines(const Arguments& a, const std::vector<std::string>& lines) {
   int code = 0;
   if (!eng::TtsServer().Open(0, 0, 0)) {
-    std::fprintf(stderr, "arauto-fala: the text-to-speech server cannot be opened (mbrola, "
-                         "its voice or the data files of %s)\n",
-                 plat::Cp1252ToUtf8(eng::TtsDriver().files.folder).c_str());
+    Report("o servidor de texto para fala n\xE3o p\xF4""de ser aberto (o mbrola, a sua voz ou "
+           "os arquivos de dados de " + eng::TtsDriver().files.folder + ")");
     code = 1;
   }
   for (const std::string& line : code == 0 ? lines : std::vector<std::string>{})
@@ -323,11 +340,9 @@ int Run(const Arguments& a, const std::vector<std::string>& lines) {
   std::string folder;
   int r = VoiceFilesMissing(folder);
   if (r != 0) {
-    std::fprintf(stderr,
-                 "arauto-fala: the voice cannot start (error %d): voice database %s%s%s\n", r,
-                 folder.empty() ? "" : plat::Cp1252ToUtf8(folder).c_str(),
-                 spc::DiphoneSynth().databaseName.c_str(),
-                 r == 2 ? ", or its rules (regras.rgr) or exceptions (portug.exc)" : "");
+    Report("a voz n\xE3o pode come\xE7""ar (erro " + std::to_string(r) + "): a base de voz " +
+           folder + spc::DiphoneSynth().databaseName +
+           (r == 2 ? ", ou as suas regras (regras.rgr) ou exce\xE7\xF5""es (portug.exc)" : ""));
     return 1;
   }
   spc::SpeechSettingsState().consoleWarning = false;  // no console here: standard error and a box
@@ -361,7 +376,7 @@ int Run(const Arguments& a, const std::vector<std::string>& lines) {
                                                        number("SERVFALA", "TOM"), kind);
     spc::Speech().serverKind = kind;
     if (!spc::Speech().serverActive) {
-      std::fprintf(stderr, "arauto-fala: the speech server of kind %d cannot be used\n", kind);
+      Report("o servidor de fala do tipo " + std::to_string(kind) + " n\xE3o pode ser usado");
       spc::EndSpeech();
       return 1;
     }
@@ -382,7 +397,7 @@ int Run(const Arguments& a, const std::vector<std::string>& lines) {
   WaveWriter wave;
   if (!a.wav.empty() && !wave.Open(a.wav)) {
     spc::EndSpeech();
-    std::fprintf(stderr, "arauto-fala: cannot write %s\n", a.wav.c_str());
+    Report("n\xE3o foi poss\xEDvel gravar " + plat::Utf8ToCp1252(a.wav));
     return 1;
   }
   for (const std::string& line : lines) {
@@ -403,7 +418,7 @@ int Run(const Arguments& a, const std::vector<std::string>& lines) {
   std::fflush(stdout);
 
   if (wave.IsOpen() && !wave.Finish()) {
-    std::fprintf(stderr, "arauto-fala: cannot write %s\n", a.wav.c_str());
+    Report("n\xE3o foi poss\xEDvel gravar " + plat::Utf8ToCp1252(a.wav));
     return 1;
   }
   return 0;
@@ -415,26 +430,29 @@ int main(int argc, char** argv) {
   Arguments a;
   std::string error;
   if (!ParseArguments(argc, argv, a, error)) {
-    if (!error.empty()) std::fprintf(stderr, "arauto-fala: %s\n", error.c_str());
-    std::fputs(kUsage, error.empty() ? stdout : stderr);
-    return error.empty() ? 0 : 2;
+    if (error.empty()) {
+      plat::PrintText(kUsage);
+      return 0;
+    }
+    Report(error + "\nUse --help para ver as op\xE7\xF5""es.");
+    return 2;
   }
   std::vector<std::string> lines;
   if (!ReadText(a, lines, error)) {
-    std::fprintf(stderr, "arauto-fala: %s\n", error.c_str());
+    Report(error);
     return 1;
   }
 
   // Written to a file or not played at all: the headless front end, whose audio device records
-  // every block on a virtual clock. Played: the real audio output.
+  // every block on a virtual clock. Played: the audio device alone, with no window or terminal
+  // needed (over SSH, on the Linux console, in tmux).
   plat::Options options;
   options.program = "arauto-fala";
   options.frontend =
       (!a.wav.empty() || a.phonetic || a.listVoices || a.phonemes || a.pho) ? "headless"
-                                                                            : "window";
+                                                                            : "playback";
   if (!plat::Init(options, error)) {
-    std::fprintf(stderr, "arauto-fala: no audio output can be used (%s); use --wav=FILE\n",
-                 error.c_str());
+    Report("nenhuma sa\xED""da de som pode ser usada (" + error + "); use --wav=ARQUIVO");
     return 1;
   }
   int code = 0;

@@ -110,6 +110,9 @@ std::unique_ptr<Frontend> MakeHeadlessFrontend(const Options& options, std::stri
 // The console in the text terminal of standard input and output (terminal_frontend.cpp).
 std::unique_ptr<Frontend> MakeTerminalFrontend(const Options& options, std::string& error);
 bool StandardStreamsAreTerminal();
+// Sound on the audio device and nothing else (playback_frontend.cpp): for a program that only
+// speaks. Asked for by the front end name "playback", which only programs give.
+std::unique_ptr<Frontend> MakePlaybackFrontend(const Options& options, std::string& error);
 // The system clock in local time, for the real front ends.
 LocalTime SystemLocalTime();
 

@@ -5,7 +5,10 @@
 
 namespace plat {
 
-// Writes the text (Windows-1252) and a line end on standard error, in UTF-8.
+// Writes the text (Windows-1252) and a line end on standard error, in the locale's encoding.
 void ReportOnStandardError(const std::string& text);
+
+// What a system error number means, in Portuguese (Windows-1252).
+std::string SystemErrorText(int error);
 
 }  // namespace plat

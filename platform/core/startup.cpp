@@ -9,6 +9,7 @@
 #include "platform/frontends/sdl/sdl_frontend.h"
 #include "platform/os/power.h"
 #include "platform/os/shell.h"
+#include "platform/core/utf8.h"
 
 namespace plat {
 
@@ -71,13 +72,13 @@ std::string ChosenFrontend(const Options& given) {
 const std::string& ProgramName() { return core().options.program; }
 
 void ReportError(const std::string& text) {
-  std::string line = Cp1252ToUtf8(ProgramName() + ": " + text) + "\n";
+  std::string line = Cp1252ToEncoding(ProgramName() + ": " + text, LocaleEncoding()) + "\n";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
 }
 
 void PrintText(const std::string& text) {
-  std::fputs(Cp1252ToUtf8(text).c_str(), stdout);
+  std::fputs(Cp1252ToEncoding(text, LocaleEncoding()).c_str(), stdout);
   std::fflush(stdout);
 }
 
@@ -104,6 +105,9 @@ bool Init(const Options& given, std::string& error) {
     c.headless = false;
   } else if (fe == "terminal") {
     c.frontend = MakeTerminalFrontend(c.options, error);
+    c.headless = false;
+  } else if (fe == "playback") {
+    c.frontend = MakePlaybackFrontend(c.options, error);
     c.headless = false;
   } else {
     error = "front end desconhecido '" + Utf8ToCp1252(fe) + "' (use window, terminal ou headless)";

@@ -8,6 +8,8 @@
 // next byte. Characters that Windows-1252 lacks become "?" too.
 #include "platform/core/utf8.h"
 
+#include <cstdlib>
+
 #include "platform/core/platform.h"
 
 namespace plat {
@@ -105,6 +107,81 @@ std::string Utf8ToCp1252(const std::string& s) {
     uint32_t cp;
     i += DecodeUtf8(s, i, cp);
     out += cp == kUtf8Invalid ? '?' : CodePointToCp1252(cp);
+  }
+  return out;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    uint32_t cp;
+    i += DecodeUtf8(s, i, cp);
+    if (cp == kUtf8Invalid) return false;
+  }
+  return true;
+}
+
+// ---- The user's encoding
+
+namespace {
+
+// ASCII look-alikes of Windows-1252 0x80..0xFF ('?' where there is none).
+constexpr char kLookAlike[129] =
+    "E?,f\".++^%S<O?Z?" "?''\"\"*--~Ts>o?zY"   // 0x80..0x9F
+    " !cLoY|S\"ca<--R-o+23'uP.,1o>????"     // 0xA0..0xBF
+    "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPs"      // 0xC0..0xDF
+    "aaaaaaaceeeeiiiidnooooo/ouuuuypy";     // 0xE0..0xFF
+static_assert(sizeof kLookAlike == 129);
+
+// Windows-1252 bytes that the code page leaves undefined.
+bool Undefined(uint8_t ch) {
+  return ch == 0x81 || ch == 0x8D || ch == 0x8F || ch == 0x90 || ch == 0x9D;
+}
+
+}  // namespace
+
+TextEncoding LocaleEncoding() {
+  std::string value;
+  for (const char* n : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(n);
+    if (v && *v) {
+      value = v;
+      break;
+    }
+  }
+  std::string lower;
+  for (char c : value) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos)
+    return TextEncoding::Utf8;
+  if (lower.find("8859-1") != std::string::npos || lower.find("8859-15") != std::string::npos ||
+      lower.find("88591") != std::string::npos)
+    return TextEncoding::Latin1;
+  return TextEncoding::Ascii;
+}
+
+std::string Cp1252CharIn(uint8_t ch, TextEncoding encoding) {
+  if (ch < 0x80) return std::string(1, static_cast<char>(ch));
+  if (Undefined(ch)) return "?";
+  switch (encoding) {
+    case TextEncoding::Utf8:
+      return Cp1252ToUtf8(std::string(1, static_cast<char>(ch)));
+    case TextEncoding::Latin1:
+      if (ch >= 0xA0) return std::string(1, static_cast<char>(ch));
+      break;
+    case TextEncoding::Ascii:
+      break;
+  }
+  return std::string(1, kLookAlike[ch - 0x80]);
+}
+
+std::string Cp1252ToEncoding(std::string_view text, TextEncoding encoding) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += Cp1252CharIn(c, encoding);
+    }
   }
   return out;
 }

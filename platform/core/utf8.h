@@ -24,4 +24,18 @@ char CodePointToCp1252(uint32_t cp);
 uint8_t FoldCase1252(uint8_t c);
 bool EqualNoCase1252(std::string_view a, std::string_view b);
 
+// Whether the text is well-formed UTF-8 throughout (an empty text is).
+bool IsValidUtf8(std::string_view s);
+
+// ---- The user's encoding: what text leaving the program is written in.
+enum class TextEncoding { Utf8, Latin1, Ascii };
+// From the locale's environment (LC_ALL, then LC_CTYPE, then LANG): UTF-8 when it says UTF-8,
+// Latin-1 for ISO-8859-1 or -15, and ASCII (plain letters for accented ones) otherwise.
+TextEncoding LocaleEncoding();
+// One Windows-1252 character of code 0x80 or more in that encoding (a look-alike or "?" where
+// the encoding lacks it).
+std::string Cp1252CharIn(uint8_t ch, TextEncoding encoding);
+// Windows-1252 text in that encoding; characters below 0x80 pass as they are.
+std::string Cp1252ToEncoding(std::string_view text, TextEncoding encoding);
+
 }  // namespace plat

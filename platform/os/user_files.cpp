@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/platform.h"
+#include "platform/core/report.h"
 #include "platform/os/system.h"
 
 extern char** environ;
@@ -106,26 +107,26 @@ std::FILE* CreateForWriting(const std::string& linuxPath, std::string* why) {
               O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    if (why) *why = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    if (why) *why = SystemErrorText(errno);
     return nullptr;
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (why) *why = "it is not a regular file";
+    if (why) *why = "n\xE3o \xE9 um arquivo comum";
     close(fd);
     return nullptr;
   }
   // Emptied only now that it is known to be a regular file (never a device or a pipe).
   int fl = fcntl(fd, F_GETFL);
   if (ftruncate(fd, 0) != 0 || fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
-    if (why) *why = std::strerror(errno);
+    if (why) *why = SystemErrorText(errno);
     close(fd);
     return nullptr;
   }
   NoteFileWritten(linuxPath);
   std::FILE* f = fdopen(fd, "wb");
   if (!f) {
-    if (why) *why = std::strerror(errno);
+    if (why) *why = SystemErrorText(errno);
     close(fd);
   }
   return f;
@@ -138,13 +139,13 @@ bool ReadWholeFile(const std::string& linuxPath, size_t max, std::string& out, s
     fd = open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    why = std::strerror(errno);
+    why = SystemErrorText(errno);
     return false;
   }
   struct stat st;
   bool ok = fstat(fd, &st) == 0;
   if (!ok || !S_ISREG(st.st_mode)) {
-    why = ok && S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+    why = ok && S_ISDIR(st.st_mode) ? "\xE9 uma pasta" : "n\xE3o \xE9 um arquivo comum";
     close(fd);
     return false;
   }
@@ -153,13 +154,13 @@ bool ReadWholeFile(const std::string& linuxPath, size_t max, std::string& out, s
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      why = std::strerror(errno);
+      why = SystemErrorText(errno);
       ok = false;
       break;
     }
     if (n == 0) break;
     if (out.size() + static_cast<size_t>(n) > max) {
-      why = "it is larger than " + std::to_string(max >> 20) + " MiB";
+      why = "passa de " + std::to_string(max >> 20) + " MiB";
       ok = false;
       break;
     }

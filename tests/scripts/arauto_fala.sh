@@ -65,6 +65,44 @@ pauses=$(od -An -tu1 -v -j44 "$work/b.wav" | tr -s ' ' '\n' |
 [ "$pauses" -ge 2 ] || fail "$pauses silences of half a second: the comma and the full stop make two"
 echo "arauto-fala: the explanations' way pauses at the comma and the full stop"
 
+# Played aloud with no window system (as over SSH, on the Linux console, in tmux): the audio
+# device alone, here SDL's disk driver, which writes what it is given to a file in real time.
+# Everything written to --wav, but the trailing silence, reaches the device, and nothing but
+# Portuguese reaches standard error (the disk driver's own notice aside).
+env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR SDL_AUDIODRIVER=disk \
+  SDL_DISKAUDIOFILE="$work/device.raw" "$exe" "$text" 2> "$work/play.err" ||
+  fail "played without a display: exit code $? ($(cat "$work/play.err"))"
+grep -v '^CRITICAL: ' "$work/play.err" | grep . && fail "messages while playing"
+played=$(stat -c %s "$work/device.raw")
+loud=$(od -An -tu1 -v "$work/device.raw" | tr -s ' ' '\n' |
+       awk '$1 != "" && ($1 > 144 || $1 < 112) {n++} END {print n+0}')
+[ "$played" -gt $((samples * 8 / 10)) ] && [ "$loud" -gt $((samples / 20)) ] ||
+  fail "the device got $played bytes, $loud audible, for $samples samples"
+echo "arauto-fala without a display: $played bytes played, $loud audible"
+set +e
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=none-such "$exe" casa 2> "$work/nosound.err"
+rc=$?
+set -e
+[ "$rc" = 1 ] || fail "no audio output gives exit code $rc, not 1"
+grep -q '^arauto-fala: O som n.o pode tocar' "$work/nosound.err" ||
+  fail "no audio output: $(cat "$work/nosound.err")"
+[ "$(wc -l < "$work/nosound.err")" = 1 ] || fail "no audio output: $(cat "$work/nosound.err")"
+
+# Messages in Portuguese, in the locale's encoding, naming options that exist.
+set +e
+LC_ALL=C.UTF-8 "$exe" --frontend=headless casa 2> "$work/bad.err"; rc=$?
+set -e
+[ "$rc" = 2 ] || fail "an unknown option gives exit code $rc"
+grep -qx "arauto-fala: opção desconhecida '--frontend=headless'" "$work/bad.err" ||
+  fail "unknown option: $(cat "$work/bad.err")"
+LC_ALL=pt_BR.ISO-8859-1 "$exe" --bogus 2> "$work/latin1.err" || true
+LC_ALL=C grep -q "op$(printf '\347\343')o desconhecida" "$work/latin1.err" ||
+  fail "the message is not in Latin-1 for a Latin-1 locale"
+LC_ALL=C "$exe" --bogus 2> "$work/ascii.err" || true
+grep -q "opcao desconhecida" "$work/ascii.err" ||
+  fail "the message is not in plain letters for the C locale"
+"$exe" --help | grep -q '^Uso: arauto-fala ' || fail "--help: no Portuguese usage"
+
 # The Portuguese text-to-speech server over MBROLA, when the engine and its br4 voice are there.
 if command -v mbrola >/dev/null && [ -e /usr/share/mbrola/br4/br4 ]; then
   ph=$("$exe" --phonemes "Casa")

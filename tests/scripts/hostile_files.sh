@@ -29,9 +29,9 @@ for f in /dev/zero "$work"; do
 done
 truncate -s 40M "$work/grande.txt"
 run "$bin/arauto-fala" --wav="$work/a.wav" --file="$work/grande.txt"
-[ "$rc" = 1 ] && grep -q "larger than" "$work/stderr" || fail "a text too large: $rc $(cat "$work/stderr")"
+[ "$rc" = 1 ] && grep -q "passa de 32 MiB" "$work/stderr" || fail "a text too large: $rc $(cat "$work/stderr")"
 run "$bin/hexafala-leitor" --frontend=headless --script="$work/keys.txt" "$work/grande.txt"
-[ "$rc" = 1 ] && grep -q "larger than" "$work/stderr" || fail "the reader on a text too large"
+[ "$rc" = 1 ] && grep -q "passa de 32 MiB" "$work/stderr" || fail "the reader on a text too large"
 
 # An empty user Arauto.ini: the shipped file gives every key, and the program starts.
 mkdir -p "$work/config/Arauto"

@@ -72,6 +72,21 @@ class SdlFrontend : public Frontend {
     // heard. The environment can still ask for another renderer.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    // Left to itself SDL also tries a Wayland display where there is none, and the Wayland
+    // library then writes its own English complaint on standard error: only the display the
+    // environment names is tried.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!mod.video[0] && !(asked && *asked)) {
+      const char* x = std::getenv("DISPLAY");
+      const char* wl = std::getenv("WAYLAND_DISPLAY");
+      const bool hasX = x && *x, hasWayland = wl && *wl;
+      if (!hasX && !hasWayland) {
+        error = "n\xE3o h\xE1 tela para a janela do console (nem DISPLAY nem WAYLAND_DISPLAY). " +
+                NoDisplayAdvice();
+        return false;
+      }
+      if (!hasWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       error = "n\xE3o h\xE1 tela para a janela do console (" + Utf8ToCp1252(SDL_GetError()) +
               "). " + NoDisplayAdvice();
@@ -81,7 +96,6 @@ class SdlFrontend : public Frontend {
     // Without a display SDL falls back to drivers that draw nowhere: a window nobody can see is
     // no use, unless one of them was asked for.
     const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (!mod.video[0] && !(asked && *asked) && driver &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
       error = "n\xE3o h\xE1 tela para a janela do console (nenhuma p\xF4""de ser aberta). " +
@@ -97,7 +111,7 @@ class SdlFrontend : public Frontend {
       return false;
     }
     if (TTF_Init() != 0) {
-      error = std::string("the font library could not start: ") + TTF_GetError();
+      error = "a biblioteca de fontes n\xE3o p\xF4""de come\xE7""ar: " + Utf8ToCp1252(TTF_GetError());
       return false;
     }
     ttfReady_ = true;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/report.h"
 #include "platform/frontends/sdl/sdl_parts.h"
 
 namespace plat::sdlfe {
@@ -248,7 +249,7 @@ void SdlWindow::MessageBox(const std::string& text, const std::string& caption) 
   if (dirty_) Present();
   std::string t = Cp1252ToUtf8(text), c = Cp1252ToUtf8(caption);
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, c.c_str(), t.c_str(), window_) != 0)
-    std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+    ReportOnStandardError(caption + ": " + text);
 }
 
 bool SdlWindow::ClipboardSetText(const std::string& cp1252) {

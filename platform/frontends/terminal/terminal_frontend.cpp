@@ -30,6 +30,7 @@
 
 #include "platform/core/keys.h"
 #include "platform/frontends/sdl/sdl_frontend.h"
+#include "platform/core/report.h"
 #include "platform/frontends/terminal/terminal_keys.h"
 #include "platform/frontends/terminal/terminal_screen.h"
 
@@ -183,26 +184,7 @@ uint64_t NowUs() {
       duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// The terminal's encoding from the locale's environment.
-TerminalEncoding EncodingFromLocale() {
-  const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-  std::string value;
-  for (const char* n : names) {
-    const char* v = std::getenv(n);
-    if (v && *v) {
-      value = v;
-      break;
-    }
-  }
-  std::string lower;
-  for (char c : value) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  if (lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos)
-    return TerminalEncoding::Utf8;
-  if (lower.find("8859-1") != std::string::npos || lower.find("8859-15") != std::string::npos ||
-      lower.find("88591") != std::string::npos)
-    return TerminalEncoding::Latin1;
-  return TerminalEncoding::Ascii;
-}
+TerminalEncoding EncodingFromLocale() { return LocaleEncoding(); }
 
 std::string Encode(const std::string& cp1252, TerminalEncoding e) {
   std::string out;
@@ -231,11 +213,11 @@ class TerminalFrontend : public Frontend, public WindowDevice {
   bool Start(std::string& error) {
     TerminalModule& m = Module();
     if (!isatty(m.in) || !isatty(m.out)) {
-      error = "the terminal front end needs standard input and output on a terminal";
+      error = "o console no terminal precisa da entrada e da sa\xED""da padr\xE3o num terminal";
       return false;
     }
     if (tcgetattr(m.in, &m.saved) != 0) {
-      error = std::string("the terminal cannot be read: ") + std::strerror(errno);
+      error = "n\xE3o foi poss\xEDvel ler o terminal: " + SystemErrorText(errno);
       return false;
     }
     m.raw = m.saved;
@@ -255,7 +237,7 @@ class TerminalFrontend : public Frontend, public WindowDevice {
     if (m.wakeRead < 0) {
       int fds[2];
       if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
-        error = std::string("no pipe for the terminal's events: ") + std::strerror(errno);
+        error = "sem canal para os eventos do terminal: " + SystemErrorText(errno);
         return false;
       }
       m.wakeRead = fds[0];

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/core/platform.h"
+#include "platform/core/utf8.h"
 
 namespace plat {
 
@@ -16,19 +17,6 @@ constexpr uint32_t kColours[16] = {0x000000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0
                                    0xFF8080, 0xFF80FF, 0xFFFF00, 0xFFFFFF};
 // PC colour order to the ANSI one (black, red, green, yellow, blue, magenta, cyan, white).
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// ASCII look-alikes of Windows-1252 0x80..0xFF ('?' where there is none).
-constexpr char kLookAlike[129] =
-    "E?,f\".++^%S<O?Z?" "?''\"\"*--~Ts>o?zY"   // 0x80..0x9F
-    " !cLoY|S\"ca<--R-o+23'uP.,1o>????"     // 0xA0..0xBF
-    "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPs"      // 0xC0..0xDF
-    "aaaaaaaceeeeiiiidnooooo/ouuuuypy";     // 0xE0..0xFF
-static_assert(sizeof kLookAlike == 129);
-
-// Windows-1252 bytes that the code page leaves undefined.
-bool Undefined(uint8_t ch) {
-  return ch == 0x81 || ch == 0x8D || ch == 0x8F || ch == 0x90 || ch == 0x9D;
-}
 
 // Gaps of unchanged cells shorter than this are written over rather than jumped: a cursor move
 // costs about as much.
@@ -85,18 +73,7 @@ uint8_t TerminalColourIndex(uint32_t rgb) {
 
 std::string TerminalGlyph(uint8_t ch, TerminalEncoding encoding) {
   if (ch < 0x20 || ch == 0x7F) return " ";
-  if (ch < 0x80) return std::string(1, static_cast<char>(ch));
-  if (Undefined(ch)) return "?";
-  switch (encoding) {
-    case TerminalEncoding::Utf8:
-      return Cp1252ToUtf8(std::string(1, static_cast<char>(ch)));
-    case TerminalEncoding::Latin1:
-      if (ch >= 0xA0) return std::string(1, static_cast<char>(ch));
-      break;
-    case TerminalEncoding::Ascii:
-      break;
-  }
-  return std::string(1, kLookAlike[ch - 0x80]);
+  return Cp1252CharIn(ch, encoding);
 }
 
 void TerminalDraw(TerminalScreen& s, int col, int row, const uint8_t* chars, int n, uint32_t fg,

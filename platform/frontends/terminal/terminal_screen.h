@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/utf8.h"
+
 namespace plat {
 
-enum class TerminalEncoding { Utf8, Latin1, Ascii };
+using TerminalEncoding = TextEncoding;
 
 struct TerminalCell {
   uint8_t ch = ' ';
