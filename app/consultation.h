@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "platform/core/platform.h"
 #include "platform/os/files.h"
 
 namespace app {
@@ -27,23 +28,37 @@ struct Consultation {
 };
 
 // The application's single output text file, with a note of any write that failed.
+// The saved consultation. New files are UTF-8 with LF line ends, as the user's other text files
+// are; text appended to an existing file takes that file's encoding and line ends (see
+// FollowExistingFile), so that a file written by an older version stays one encoding.
 struct OutputFile {
   plat::File file;
   bool failed = false;
   std::string path;  // as last given to Open
+  bool utf8 = true;        // false: Windows-1252, as the text is inside the program
+  bool crLf = false;       // CR LF line ends; false: LF
   bool Open(const std::string& name, plat::File::Mode mode) {
     failed = false;
     path = name;
+    utf8 = true;
+    crLf = false;
     return file.Open(name, mode);
   }
-  // Writes the text and a CR LF.
+  // Writes the text (Windows-1252) and a line end.
   void WriteLine(const std::string& text) {
-    if (!file.IsOpen() || !file.Write(text + "\r\n")) failed = true;
+    std::string out = utf8 ? plat::Cp1252ToUtf8(text) : text;
+    out += crLf ? "\r\n" : "\n";
+    if (!file.IsOpen() || !file.Write(out)) failed = true;
   }
   void Close() {
     if (file.IsOpen() && !file.Close()) failed = true;
   }
 };
+
+// How an existing text file is written: UTF-8 unless some of it is not valid UTF-8 (then
+// Windows-1252), and CR LF line ends when its first line ends so. A file that cannot be read,
+// or is empty, is taken as a new one: UTF-8 with LF.
+void ExistingTextFormat(const std::string& programPath, bool& utf8, bool& crLf);
 
 struct Application {
   Consultation c;

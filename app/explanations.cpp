@@ -55,7 +55,9 @@ bool CreateSpokenFile() {
 }
 
 void SpokenLine(const std::string& line) {
-  if (!g_state.spoken.IsOpen() || !g_state.spoken.Write(line + "\r\n")) g_state.spokenFailed = true;
+  // In UTF-8 with LF: the reader may be any program of the user's.
+  if (!g_state.spoken.IsOpen() || !g_state.spoken.Write(plat::Cp1252ToUtf8(line) + "\n"))
+    g_state.spokenFailed = true;
 }
 
 // Closes the spoken file; false (after a message) when something could not be written.
@@ -142,6 +144,7 @@ void SpeakExplanationFile() {
   if (f.Open(TempPath(), plat::File::ForRead)) {
     std::string line;
     while (!con::SpeechCut() && f.ReadLine(line)) {
+      line = plat::Utf8ToCp1252(line);  // written in UTF-8 above
       if (line == "*JULGAMENTO") {
         spc::PlayPrompt("ICPIN");
         spc::PlayPrompt("ICJULG");
@@ -195,6 +198,8 @@ void OfferExplanations(bool (*writer)()) {
   }
   OutputFile& out = ApplicationState().outputFile;
   out.failed = false;
+  out.utf8 = true;  // a new file: UTF-8 with LF, whatever the last saved file was
+  out.crLf = false;
   if (!CreateTempFile(out.file)) {
     WriteLn();
     WriteLn("Erro ao criar o arquivo tempor\xE1rio " + std::string(kTempFile) + ".");

@@ -9,6 +9,7 @@
 #include "editor/line_editor.h"
 #include "platform/os/files.h"
 #include "platform/core/platform.h"
+#include "platform/core/utf8.h"
 #include "speech/prompts.h"
 #include "speech/speak_text.h"
 
@@ -183,16 +184,29 @@ bool LoadReaderFile(const std::string& programPath) {
   r.fileName = programPath;
   plat::File f;
   if (!f.Open(programPath, plat::File::ForRead)) return false;
-  std::string line;
-  int64_t bytes = 0;
-  while (f.ReadLine(line)) {
-    bytes += static_cast<int64_t>(line.size()) + 1;
-    if (bytes > plat::kMaxWholeText) {  // also a file that grows while it is read
-      r.rows.clear();
+  std::string whole;
+  char buf[65536];
+  size_t n;
+  while ((n = f.Read(buf, sizeof buf)) > 0) {
+    if (static_cast<int64_t>(whole.size() + n) > plat::kMaxWholeText) {  // also a growing file
       r.tooLarge = true;
       return false;
     }
-    for (auto& row : WrapLine(line, 79)) r.rows.push_back(std::move(row));
+    whole.append(buf, n);
+  }
+  // UTF-8 when the whole text is valid UTF-8 (a byte order mark is dropped), else
+  // Windows-1252, as files of the older versions are.
+  if (whole.compare(0, 3, "\xEF\xBB\xBF") == 0) whole.erase(0, 3);
+  if (plat::IsValidUtf8(whole)) whole = plat::Utf8ToCp1252(whole);
+  // Lines end with CR LF, LF or a lone CR.
+  size_t from = 0;
+  while (from < whole.size()) {
+    size_t end = whole.find_first_of("\r\n", from);
+    if (end == std::string::npos) end = whole.size();
+    for (auto& row : WrapLine(whole.substr(from, end - from), 79)) r.rows.push_back(std::move(row));
+    from = end;
+    if (from < whole.size())
+      from += whole.compare(from, 2, "\r\n") == 0 ? 2 : 1;
   }
   if (r.rows.empty()) r.rows.push_back(std::string());
   return true;

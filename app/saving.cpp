@@ -12,6 +12,7 @@
 #include "editor/line_editor.h"
 #include "platform/os/files.h"
 #include "platform/core/platform.h"
+#include "platform/core/utf8.h"
 #include "platform/os/user_files.h"
 #include "speech/prompts.h"
 
@@ -34,6 +35,44 @@ void GiveUp(const char* text) {
 }
 
 }  // namespace
+
+void ExistingTextFormat(const std::string& programPath, bool& utf8, bool& crLf) {
+  utf8 = true;
+  crLf = false;
+  plat::File f;
+  if (!f.Open(programPath, plat::File::ForRead)) return;
+  std::string carry;  // the start of a character cut at the end of the last chunk
+  bool sawLineEnd = false;
+  char buf[65536];
+  size_t n;
+  while ((n = f.Read(buf, sizeof buf)) > 0) {
+    std::string chunk = carry + std::string(buf, n);
+    if (!sawLineEnd) {
+      size_t lf = chunk.find('\n');
+      if (lf != std::string::npos) {
+        sawLineEnd = true;
+        crLf = lf > 0 && chunk[lf - 1] == '\r';
+      }
+    }
+    // Up to three bytes at the end may be a character the next chunk completes.
+    size_t keep = 0;
+    for (size_t back = 1; back <= 3 && back <= chunk.size(); ++back) {
+      uint8_t b = static_cast<uint8_t>(chunk[chunk.size() - back]);
+      if ((b & 0xC0) == 0xC0) {
+        size_t need = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+        if (need > back) keep = back;
+        break;
+      }
+      if ((b & 0xC0) != 0x80) break;
+    }
+    carry = chunk.substr(chunk.size() - keep);
+    if (!plat::IsValidUtf8(std::string_view(chunk).substr(0, chunk.size() - keep))) {
+      utf8 = false;
+      if (sawLineEnd) return;
+    }
+  }
+  if (!carry.empty()) utf8 = false;
+}
 
 bool OpenSaveFile() {
   OutputFile& out = ApplicationState().outputFile;
@@ -69,7 +108,11 @@ bool OpenSaveFile() {
       WriteLn();
       uint8_t upper = (key >= 'a' && key <= 'z') ? static_cast<uint8_t>(key - 32) : key;
       if (upper == 'A') {
+        bool utf8, crLf;
+        ExistingTextFormat(path, utf8, crLf);
         opened = out.Open(path, plat::File::ForAppend);
+        out.utf8 = utf8;
+        out.crLf = crLf;
         break;
       }
       if (upper == 'R') {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/core/utf8.h"
 #include "platform/os/files.h"
 #include "platform/core/platform.h"
 #include "platform/os/system.h"
@@ -50,6 +51,32 @@ TEST_F(ConfigTest, TheUsersFileComesFirstThenTheWindowsFolder) {
   Write(root_ / "config/ARAUTO/arauto.INI", "[TRADUTOR]\r\nVELOCIDADE=2\r\n");
   EXPECT_EQ(con::FindConfigFolder(), userFolder_);
   EXPECT_EQ(con::ReadConfigString("TRADUTOR", "VELOCIDADE"), "2");
+}
+
+// The configuration is read as UTF-8 when the whole file is valid UTF-8 (the shipped file is),
+// else as Windows-1252, as a user's file of an earlier version is: the value is the same.
+TEST_F(ConfigTest, AFileInUtf8OrInWindows1252GivesTheSameValues) {
+  const std::string want = "C:\\m\xFAsica\\a\xE7\xE3o";
+  for (const std::string& file :
+       {std::string("\xEF\xBB\xBF[HEXAFALA]\nLEITOR=C:\\m\xC3\xBAsica\\a\xC3\xA7\xC3\xA3o\n"),
+        std::string("[HEXAFALA]\r\nLEITOR=C:\\m\xC3\xBAsica\\a\xC3\xA7\xC3\xA3o\r\n"),
+        std::string("[HEXAFALA]\r\nLEITOR=C:\\m\xFAsica\\a\xE7\xE3o\r\n"),
+        // One byte that is not UTF-8 makes the whole file Windows-1252.
+        std::string("; \xE9\n[HEXAFALA]\nLEITOR=C:\\m\xFAsica\\a\xE7\xE3o\n")}) {
+    UserFile(file);
+    EXPECT_EQ(con::ReadConfigString("HEXAFALA", "LEITOR"), want) << file;
+  }
+}
+
+// The shipped file is UTF-8 with LF line ends.
+TEST(ShippedConfig, IsUtf8WithLineFeeds) {
+  std::ifstream in(std::string(HEXAFALA_SOURCE_DIR) + "/data/root/windows/Arauto.ini",
+                   std::ios::binary);
+  ASSERT_TRUE(in);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(plat::IsValidUtf8(text));
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  EXPECT_NE(text.find("configura\xC3\xA7\xC3\xA3o"), std::string::npos);  // accents in UTF-8
 }
 
 TEST_F(ConfigTest, LegacyLookupFillsMissingAndEmptyKeysFromTheWindowsFolder) {

@@ -51,7 +51,15 @@ void WriteFile(const fs::path& p, const std::string& text) {
 }
 
 // A hexagram text in the file form, lines joined with CR LF.
+// The lines (Windows-1252) as the program writes the user's files: UTF-8 with LF.
 std::string Text(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += plat::Cp1252ToUtf8(l) + "\n";
+  return s;
+}
+
+// The lines as earlier versions wrote them: Windows-1252 with CR LF.
+std::string OldText(const std::vector<std::string>& lines) {
   std::string s;
   for (const auto& l : lines) s += l + "\r\n";
   return s;
@@ -151,7 +159,7 @@ class ConsultationTest : public HeadlessTest {
     app::ComputePrognostic();
   }
   void WriteHexagram(int n, const std::vector<std::string>& lines) {
-    WriteFile(texts_ / ("ICH" + std::to_string(n) + ".TXT"), Text(lines));
+    WriteFile(texts_ / ("ICH" + std::to_string(n) + ".TXT"), OldText(lines));
   }
   fs::path texts_;
   fs::path oldCwd_;
@@ -466,8 +474,9 @@ class SavingTest : public ConsultationTest {
     app::ApplicationState().c.question = "Devo ir?";
     SetLines({7, 8, 8, 8, 8, 8});
   }
-  std::string Expected() {
-    return Text({"HEXAFALA - Projeto ARAUTO - v.1.2", "Consulta realizada em 5/3/2024 (Terca)", "",
+  std::string Expected() { return Text(ExpectedLines()); }
+  std::vector<std::string> ExpectedLines() {
+    return std::vector<std::string>({"HEXAFALA - Projeto ARAUTO - v.1.2", "Consulta realizada em 5/3/2024 (Terca)", "",
                  "Devo ir?", "", "*RESUMO", "",
                  "Linha 1  2 2 3 = 7   --------    --------",
                  "Linha 2  2 3 3 = 8   ---  ---    ---  ---",
@@ -513,6 +522,36 @@ TEST_F(SavingTest, NewAppendedTwiceReplacedAndGivenUp) {
   EXPECT_EQ(ReadFile(root_ / "salvo.txt"), Expected());
 }
 
+// Appending keeps a file in one encoding: a file of an earlier version (Windows-1252, CR LF)
+// gets the consultation in Windows-1252 with CR LF, and loses nothing; a UTF-8 file with LF,
+// and one of plain ASCII with CR LF, get UTF-8 with their own line ends.
+TEST_F(SavingTest, AppendingFollowsTheEncodingAndLineEndsOfTheFile) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string added;
+  } cases[] = {
+      {"an earlier version's file", OldText({"Consulta antiga: ora\xE7\xE3o"}),
+       OldText(ExpectedLines())},
+      {"UTF-8 with LF", Text({"Consulta: ora\xE7\xE3o"}), Text(ExpectedLines())},
+      {"ASCII with CR LF", "Consulta antiga\r\n", [this] {
+         std::string t = Text(ExpectedLines()), out;
+         for (char c : t) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+         return out;
+       }()},
+      {"an empty file", "", Text(ExpectedLines())},
+  };
+  for (const Case& c : cases) {
+    WriteFile(root_ / "antigo.txt", c.before);
+    Save({"type antigo.txt", "key Enter", "key a"});
+    EXPECT_EQ(ReadFile(root_ / "antigo.txt"), c.before + c.added) << c.what;
+  }
+  // A replaced file is a new one: UTF-8 with LF.
+  WriteFile(root_ / "antigo.txt", OldText({"ora\xE7\xE3o"}));
+  Save({"type antigo.txt", "key Enter", "key r"});
+  EXPECT_EQ(ReadFile(root_ / "antigo.txt"), Expected());
+}
+
 TEST_F(SavingTest, AFileThatCannotBeWrittenIsADiskErrorAndTheProgramGoesOn) {
   for (const char* name : {"nao/existe/salvo.txt", "/proc/salvo.txt"}) {
     plat::headless::ClearRecords();
@@ -525,7 +564,7 @@ TEST_F(SavingTest, AFileThatCannotBeWrittenIsADiskErrorAndTheProgramGoesOn) {
   fs::remove(texts_ / "ICH24.TXT");
   Save({"type parcial.txt", "key Enter"});
   std::string saved = ReadFile(root_ / "parcial.txt");
-  EXPECT_EQ(saved.substr(0, 35), "HEXAFALA - Projeto ARAUTO - v.1.2\r\n");
+  EXPECT_EQ(saved.substr(0, 34), "HEXAFALA - Projeto ARAUTO - v.1.2\n");
   EXPECT_NE(saved.find("*RESUMO"), std::string::npos);
   EXPECT_TRUE(ScreenHas("Arquivo de texto n\xE3o encontrado."));
 }
@@ -565,7 +604,7 @@ TEST_F(ConsultationTest, TheTemporaryFileLivesInAPrivateFolderAndSparesTheUsersF
   app::ExplainDiagnostic();
   EXPECT_EQ(ReadFile(root_ / "$.$$$"), "meu arquivo");
   EXPECT_EQ(launched, (run_ / "$.$$$").string());
-  EXPECT_EQ(copy.substr(0, 14), "*DIAGNOSTICO\r\n");
+  EXPECT_EQ(copy.substr(0, 13), "*DIAGNOSTICO\n");
   EXPECT_FALSE(fs::exists(run_ / "$.$$$"));
 
   // A runtime folder that others may enter is not private; nor is a missing one: a private

@@ -76,6 +76,19 @@ TEST_F(ReaderTest, TheTitleNamesWhatTheReaderShows) {
   EXPECT_EQ(app::ReaderTitle(), "Hexafala - Leitor - consulta.txt");
 }
 
+// The reader reads UTF-8, and a file that is not valid UTF-8 as Windows-1252 (a file of an
+// earlier version): the rows are the same.
+TEST_F(ReaderTest, AUtf8OrAWindows1252FileShowsTheSameText) {
+  const std::vector<std::string> want = {"Ol\xE1, a\xE7\xE3o", "", "fim \x80"};
+  for (const std::string& text : {std::string("Ol\xC3\xA1, a\xC3\xA7\xC3\xA3o\n\nfim \xE2\x82\xAC\n"),
+                                  std::string("\xEF\xBB\xBFOl\xC3\xA1, a\xC3\xA7\xC3\xA3o\r\n\r\nfim \xE2\x82\xAC"),
+                                  std::string("Ol\xE1, a\xE7\xE3o\r\n\r\nfim \x80\r\n")}) {
+    testing_support::WriteBytes(root_ / "texto.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    ASSERT_TRUE(app::LoadReaderFile("\\texto.txt"));
+    EXPECT_EQ(app::ReaderState().rows, want) << text;
+  }
+}
+
 // The README's table of the reader's keys names exactly the keys of the reader's table.
 TEST(ReaderKeys, TheReadmeTableListsEveryKey) {
   std::ifstream in(std::string(HEXAFALA_SOURCE_DIR) + "/README.md");

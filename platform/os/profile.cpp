@@ -5,7 +5,9 @@
 // ends are LF, CR LF or CR; a UTF-8 byte order mark at the start is skipped. Only the first
 // section of a given name is searched, and in it the first line of the key wins. A key present
 // with an empty value reads as "" (not the default). The value stops at a zero byte. Lines longer
-// than 64 KiB are cut there.
+// than 64 KiB are cut there. A file that is valid UTF-8 is read as UTF-8 (and its text kept in
+// Windows-1252, as every text inside the program); any other is Windows-1252, as files written
+// for the older versions of the program are. A file too large to keep is decided line by line.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cerrno>
 
 #include "platform/core/platform.h"
+#include "platform/core/utf8.h"
 #include "platform/os/files.h"
 #include "platform/os/os_parts.h"
 
@@ -63,16 +66,20 @@ const ProfileImage* Profile(const std::string& linuxPath, const struct stat& st)
     current->keys.emplace_back(std::string(Trim(t.substr(0, eq))), std::string(v));
     return true;
   };
-  LineSplitter splitter;
+  std::string whole;
   char buf[4096];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    splitter.Feed(buf, static_cast<size_t>(n), onLine);
+    if (n <= 0 || whole.size() + static_cast<size_t>(n) > kMaxKeptProfile) break;
+    whole.append(buf, static_cast<size_t>(n));
   }
-  splitter.Finish(onLine);
   close(fd);
+  if (whole.compare(0, 3, "\xEF\xBB\xBF") == 0) whole.erase(0, 3);
+  if (IsValidUtf8(whole)) whole = Utf8ToCp1252(whole);
+  LineSplitter splitter;
+  splitter.Feed(whole.data(), whole.size(), onLine);
+  splitter.Finish(onLine);
   if (lookups.profiles.size() >= kMaxKeptProfiles) lookups.profiles.clear();
   return &(lookups.profiles[linuxPath] = std::move(image));
 }
@@ -82,7 +89,12 @@ bool ReadProfileStreaming(const std::string& path, const std::string& section,
                           const std::string& key, std::string& value) {
   bool inSection = false;
   bool found = false;
+  std::string converted;
   auto onLine = [&](std::string_view line) -> bool {
+    if (IsValidUtf8(line)) {
+      converted = Utf8ToCp1252(std::string(line));
+      line = converted;
+    }
     std::string_view t = Trim(line);
     if (t.empty() || t[0] == ';') return true;
     if (t[0] == '[') {

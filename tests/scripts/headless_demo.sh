@@ -25,7 +25,10 @@ grep -q '^|Hexagrama diagnóstico: [0-9]* - ' "$t" || fail "diagnostic hexagram"
 grep -q '^[0-9]* sound winara/som/hexafala/ICINIC.wav [0-9]*$' "$t" || fail "opening prompt"
 grep -q '^[0-9]* sound winara/som/hexafala/ICJOGADA.wav ' "$t" || fail "spoken summary"
 [ "$(grep -c '^HEXAFALA - Projeto ARAUTO - v.1.2' "$work/salvo.txt")" = 1 ] || fail "saved file"
-grep -q $'\r$' "$work/salvo.txt" || fail "CR LF in the saved file"
+# The user's file: UTF-8 with LF line ends (what cat, editors and braille show rightly).
+grep -q $'\r' "$work/salvo.txt" && fail "CR in the saved file"
+iconv -f UTF-8 -t UTF-8 "$work/salvo.txt" >/dev/null 2>&1 || fail "the saved file is not UTF-8"
+grep -q 'Linhas móveis:' "$work/salvo.txt" || fail "accents in the saved file"
 [ "$(tail -1 "$t")" = "$(grep -E '^[0-9]+ exit 0$' "$t" | tail -1)" ] || fail "last line is the exit"
 # Every screen dump is 25 rows of 80 characters between bars.
 awk '/^[0-9]+ screen$/ {n=25; next} n>0 {print; n--}' "$t" > "$work/rows.txt"
