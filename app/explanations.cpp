@@ -176,9 +176,12 @@ void SpeakWithPauses(const std::string& text) {
     spc::SpeakText(piece);
     piece.clear();
     WaitForSpeech();
+    // A key (or a lone Ctrl) silences speech at once: the rest of the line, its pauses
+    // included, is skipped rather than waited out in silence. The key stays for the caller.
+    if (con::SpeechCut()) return;
     con::Delay(static_cast<uint16_t>(pause));
   }
-  if (!piece.empty()) spc::SpeakText(piece);
+  if (!piece.empty() && !con::SpeechCut()) spc::SpeakText(piece);
 }
 
 void OfferExplanations(bool (*writer)()) {

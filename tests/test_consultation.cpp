@@ -443,6 +443,45 @@ TEST_F(ConsultationTest, MissingAndDamagedTexts) {
   EXPECT_FALSE(PlayedPrompt("ICQUEREX"));
 }
 
+// A key cuts the reading of a line at once: the line's remaining pauses (four commas and a full
+// stop, 3.2 s) are not waited out before the question, the next line is not read, and the key
+// is then discarded (the question's answer is the key typed after it).
+TEST_F(ConsultationTest, AKeyDuringAReadLineSkipsTheRestOfItsPauses) {
+  StartQuietly();
+  con::OpenConsole();
+  WriteHexagram(24, {"24. Retorno", "*JULGAMENTO", "", "Um, dois, tres, quatro, cinco.", "",
+                     "*IMAGEM", "", "Outra.", "", "*LINHAS"});
+  SetLines({7, 8, 8, 8, 8, 8});
+  auto first = [](const char* what) -> const plat::headless::SoundRecord* {
+    for (const auto& s : plat::headless::Sounds())
+      if (s.what.find(what) != std::string::npos) return &s;
+    return nullptr;
+  };
+  // Uncut: when the line's first word sounds, and when the question comes.
+  plat::headless::ClearRecords();
+  uint64_t start = plat::headless::NowMicros();
+  Script({"key n"});
+  app::ExplainDiagnostic();
+  ASSERT_TRUE(first("synth") && first("ICQUEREX"));
+  const uint64_t keyAfter = first("synth")->startUs + first("synth")->durationMs * 500 - start;
+  const uint64_t uncut = first("ICQUEREX")->startUs - start - keyAfter;
+  EXPECT_GT(uncut, 3200000u);  // the pauses alone
+
+  // A key in the middle of the first word.
+  plat::headless::ClearRecords();
+  start = plat::headless::NowMicros();
+  Script({"key n"});
+  ASSERT_TRUE(plat::headless::AddScriptLine("@" + std::to_string((start + keyAfter) / 1000) +
+                                            " key x"));
+  app::ExplainDiagnostic();
+  ASSERT_TRUE(first("ICQUEREX"));
+  const uint64_t wait = first("ICQUEREX")->startUs - start - keyAfter;
+  EXPECT_LT(wait, 100000u) << "the question came " << wait / 1000 << " ms after the key";
+  EXPECT_FALSE(first("ICIMAG"));  // the image is not read
+  // The answer echoed is the n typed after the question: the x was discarded.
+  EXPECT_EQ(Played().back(), "_110");
+}
+
 TEST_F(ConsultationTest, MovingLinesOneByOneWithRepeatAndEsc) {
   StartQuietly();
   con::OpenConsole();
