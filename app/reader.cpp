@@ -64,6 +64,7 @@ void Draw() {
   Status("Linha " + std::to_string(r.current + 1) + " de " + std::to_string(n) +
          "   Esc fecha, F1 ajuda");
   con::GotoXY(1, kFirstRow + (r.current - r.top));
+  con::ShowReadingAtCursor();
 }
 
 void SpeakRow() {

@@ -80,6 +80,9 @@ void ConsoleWrite(std::string_view text);
 void ConsoleWriteChar(uint8_t byte);
 void GotoXY(int x, int y);
 void MoveCursor(int column, int row);
+// The text being read aloud starts at the cursor: a terminal's own screen reader and braille
+// display are shown that place (until the next output).
+void ShowReadingAtCursor();
 int WhereX();
 int WhereY();
 void ClrScr();

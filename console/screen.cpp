@@ -322,6 +322,11 @@ void MoveCursor(int column, int row) {
   if (s.brailleRow) s.brailleRow(s.top + s.cursorRow + 1);
 }
 
+void ShowReadingAtCursor() {
+  plat::SetReadingPosition(S().screen.left + S().screen.cursorColumn,
+                           S().screen.top + S().screen.cursorRow);
+}
+
 int WhereX() { return S().screen.cursorColumn + 1; }
 int WhereY() { return S().screen.cursorRow + 1; }
 

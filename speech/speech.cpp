@@ -153,6 +153,9 @@ void CheckSoundDevice() {
   settings.soundProblem = "O som n\xE3o pode tocar: o dispositivo de \xE1udio n\xE3o abriu (" +
                           plat::WaveOutErrorText(r) + ")." +
                           (settings.consoleWarning ? " O programa continua, mas sem a voz." : "");
+  // Once per session: the reader that Hexafala starts does not say it again.
+  if (plat::SoundWarningGiven()) return;
+  plat::NoteSoundWarningGiven();
   if (settings.consoleWarning) con::Out() << settings.soundProblem << std::endl;
   plat::ReportError(settings.soundProblem);
   if (Speech().serverActive) eng::ServerSpeak(settings.soundProblem);

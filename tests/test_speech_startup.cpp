@@ -211,6 +211,10 @@ TEST_F(SpeechStartupTest, AnAudioDeviceThatCannotOpenIsReported) {
   std::string screen;
   for (const std::string& row : hl::DrawnText()) screen += row;
   EXPECT_NE(screen.find("O som n\xC3\xA3o pode tocar"), std::string::npos);
+  // The programs it starts (the reader) inherit that it has been said.
+  EXPECT_TRUE(plat::SoundWarningGiven());
+  ASSERT_NE(std::getenv("HEXAFALA_SOUND_WARNED"), nullptr);
+  EXPECT_STREQ(std::getenv("HEXAFALA_SOUND_WARNED"), "1");
   spc::EndSpeech();
   // A device that opens: nothing is said.
   hl::SetWaveDevices({"placa"});

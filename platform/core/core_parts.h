@@ -29,6 +29,7 @@ struct Core {
     int c0 = 0, r0 = 0, c1 = 80, r1 = 25;
   } paint;
   std::atomic<bool> firstSoundMarked{false};  // once per process (MarkFirstSound)
+  bool soundWarned = false;  // this run has told the user that there is no sound
 };
 
 // The core's store (emptied by Shutdown).

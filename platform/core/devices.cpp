@@ -110,6 +110,7 @@ void DrawText(int x, int y, const std::string& text, const FontSpec& font, uint3
               uint32_t bg) {
   CurrentWindow().DrawText(x, y, text, font, fg, bg);
 }
+void SetReadingPosition(int col, int row) { CurrentWindow().SetReadingPosition(col, row); }
 void ShowCaret(int col, int row) { CurrentWindow().ShowCaret(col, row); }
 void HideCaret() { CurrentWindow().HideCaret(); }
 void MessageBeep(unsigned type) { CurrentSound().MessageBeep(type); }

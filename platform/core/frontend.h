@@ -34,6 +34,7 @@ struct WindowDevice {
                         const FontSpec& /*font*/, uint32_t /*fg*/, uint32_t /*bg*/) {}
   virtual void ShowCaret(int col, int row) = 0;
   virtual void HideCaret() = 0;
+  virtual void SetReadingPosition(int /*col*/, int /*row*/) {}
   virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
   virtual bool ClipboardOpen() = 0;
   virtual bool ClipboardSetText(const std::string& cp1252) = 0;

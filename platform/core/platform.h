@@ -157,6 +157,9 @@ void DrawText(int x, int y, const std::string& text, const FontSpec& font, uint3
 // The caret: an underline of the cell width, 2 pixels high, at the cell's baseline.
 void ShowCaret(int col, int row);
 void HideCaret();
+// The cell where the text being read aloud starts: a front end read by the user's own screen
+// reader (the terminal) leaves its cursor there while no caret is shown, until the next drawing.
+void SetReadingPosition(int col, int row);
 
 void MessageBeep(unsigned type);
 // A message box with an OK button; returns when it is dismissed.
@@ -311,6 +314,11 @@ std::string ChosenFrontend(const Options& options);
 bool Init(const Options& options, std::string& error);
 // The running program's name (Options::program of the last Init or ParseOptions).
 const std::string& ProgramName();
+// The user is told once per session that there is no sound: whether this run, or the program
+// that started it (the reader started by Hexafala), has told it; and the note that it has been
+// told, which the programs this run starts inherit.
+bool SoundWarningGiven();
+void NoteSoundWarningGiven();
 // Writes "<program>: <text>" and a line end on standard error; text is Windows-1252.
 void ReportError(const std::string& text);
 // Writes text (Windows-1252) on standard output.

@@ -71,6 +71,28 @@ std::string ChosenFrontend(const Options& given) {
 
 const std::string& ProgramName() { return core().options.program; }
 
+namespace {
+
+constexpr const char* kSoundWarned = "HEXAFALA_SOUND_WARNED";
+
+// What the environment said when this process started (read before this run could set it).
+bool InheritedSoundWarning() {
+  static const bool inherited = [] {
+    const char* v = std::getenv(kSoundWarned);
+    return v && std::string(v) == "1";
+  }();
+  return inherited;
+}
+
+}  // namespace
+
+bool SoundWarningGiven() { return core().soundWarned || InheritedSoundWarning(); }
+
+void NoteSoundWarningGiven() {
+  core().soundWarned = true;
+  setenv(kSoundWarned, "1", 1);
+}
+
 void ReportError(const std::string& text) {
   std::string line = Cp1252ToEncoding(ProgramName() + ": " + text, LocaleEncoding()) + "\n";
   std::fputs(line.c_str(), stderr);
@@ -90,7 +112,9 @@ std::string NoDisplayAdvice() {
 bool Init(const Options& given, std::string& error) {
   Core& c = core();
   Shutdown();
+  InheritedSoundWarning();  // read now, before this run may set it
   c.options = given;
+  c.soundWarned = false;
   std::string fe = ChosenFrontend(given);
   if (fe.empty()) {
     error = "n\xE3o h\xE1 tela nem terminal para o console. " + NoDisplayAdvice();

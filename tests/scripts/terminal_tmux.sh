@@ -121,6 +121,12 @@ for ((j = 1; j <= ${#keys[@]}; j++)); do
     wait_until "pane | grep -q '[[:alpha:]]'" 60 || fail "the reader shows nothing"
     sleep 1
     pane > "$work/reader-screen"
+    # The terminal's cursor stands at the start of the line being read (rows 2 to 24), not on
+    # the status line, so that the user's screen reader and braille display follow the reading.
+    at=$(tm display -p -t run '#{cursor_x} #{cursor_y}')
+    read -r cx cy <<<"$at"
+    [ "$cx" = 0 ] && [ "$cy" -ge 1 ] && [ "$cy" -le 23 ] ||
+      fail "in the reader the cursor is at column $cx, row $cy (0-based), not on the line read"
     tm send-keys -t run Escape
     wait_until "[ -n \"\$(after_key $j 'back')\" ]" 60 || fail "the reader did not give the terminal back"
   fi
@@ -133,7 +139,7 @@ wait_until "[ -s '$work/exit' ]" 60 || fail "the program did not end"
 [ "$(count wait)" = "$screens" ] || fail "the terminal run waited $(count wait) times, the headless one $screens"
 [ "$compared" -gt 20 ] || fail "only $compared screens compared"
 grep -q 'HEXAFALA - Projeto ARAUTO' "$saved" || fail "the terminal run saved nothing"
-grep -q 'Mudança é difícil?' <(iconv -f CP1252 -t UTF-8 "$saved") || fail "the question in the saved file"
+grep -q 'Mudança é difícil?' "$saved" || fail "the question in the saved file (UTF-8)"
 cmp -s "$work/stty-before" "$work/stty-after" || fail "terminal modes not restored"
 [ "$(tm display -p -t run '#{alternate_on}#{cursor_flag}')" = 01 ] || fail "screen or cursor not restored"
 # The reader showed the diagnostic hexagram's text.
@@ -198,4 +204,22 @@ tm resize-window -t run -x 80 -y 25
 wait_until "pane | grep -q 'O som n'" 60 || fail "no message without sound"
 tm send-keys -t run Space
 wait_until "pane | grep -q 'HEXAFALA'" 60 || fail "the program did not go on after the message"
+tm kill-session -t run
+# Once per session: the reader started by a program that has said it (which its environment
+# tells) does not say it again, and reads on; started alone, it says it.
+printf 'Primeira linha.\n' > "$work/texto.txt"
+for told in 1 0; do
+  tm new-session -d -s run -x 80 -y 25 \
+    "HEXAFALA_SOUND_WARNED=$told SDL_AUDIODRIVER=none-such '$bin/hexafala-leitor' \
+     --frontend=terminal '$work/texto.txt'; sleep 600"
+  wait_until "pane | grep -q 'O som n\|Primeira linha'" 60 || fail "the reader shows nothing"
+  sleep 0.5
+  if [ "$told" = 1 ]; then
+    pane | grep -q 'O som n' && fail "the reader said again that there is no sound"
+    pane | grep -q 'Primeira linha' || fail "the reader did not show its text"
+  else
+    pane | grep -q 'O som n' || fail "the reader alone did not say that there is no sound"
+  fi
+  tm kill-session -t run
+done
 echo "terminal front end: ok"

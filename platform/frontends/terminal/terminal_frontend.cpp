@@ -19,6 +19,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -400,6 +401,11 @@ class TerminalFrontend : public Frontend, public WindowDevice {
     screen_.caretRow = row;
   }
   void HideCaret() override { screen_.caretShown = false; }
+  void SetReadingPosition(int col, int row) override {
+    screen_.readingShown = true;
+    screen_.readingCol = std::clamp(col, 0, TerminalScreen::kCols - 1);
+    screen_.readingRow = std::clamp(row, 0, TerminalScreen::kRows - 1);
+  }
 
   // A message on a cleared screen until a key is pressed; the screen then comes back.
   void MessageBox(const std::string& text, const std::string& caption) override {

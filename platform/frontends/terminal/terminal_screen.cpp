@@ -79,6 +79,7 @@ std::string TerminalGlyph(uint8_t ch, TerminalEncoding encoding) {
 void TerminalDraw(TerminalScreen& s, int col, int row, const uint8_t* chars, int n, uint32_t fg,
                   uint32_t bg) {
   if (row < 0 || row >= TerminalScreen::kRows) return;
+  s.readingShown = false;  // the cursor follows the writing again
   uint8_t f = TerminalColourIndex(fg), b = TerminalColourIndex(bg);
   for (int i = 0; i < n; ++i) {
     int c = col + i;
@@ -108,8 +109,19 @@ bool TerminalDirty(const TerminalScreen& s) {
   if (!s.shownKnown) return true;
   for (int i = 0; i < TerminalScreen::kCols * TerminalScreen::kRows; ++i)
     if (!(s.want[i] == s.shown[i])) return true;
-  int col = s.caretShown ? s.caretCol : s.restCol, row = s.caretShown ? s.caretRow : s.restRow;
+  int col, row;
+  TerminalRestingPlace(s, col, row);
   return s.cursorCol != col || s.cursorRow != row;
+}
+
+void TerminalRestingPlace(const TerminalScreen& s, int& col, int& row) {
+  if (s.caretShown) {
+    col = s.caretCol, row = s.caretRow;
+  } else if (s.readingShown) {
+    col = s.readingCol, row = s.readingRow;
+  } else {
+    col = s.restCol, row = s.restRow;
+  }
 }
 
 std::string TerminalUpdate(TerminalScreen& s) {
@@ -160,11 +172,9 @@ std::string TerminalUpdate(TerminalScreen& s) {
     }
   }
   s.shownKnown = true;
-  if (s.caretShown) {
-    MoveTo(s, out, s.caretCol, s.caretRow);
-  } else {
-    MoveTo(s, out, s.restCol, s.restRow);
-  }
+  int restCol, restRow;
+  TerminalRestingPlace(s, restCol, restRow);
+  MoveTo(s, out, restCol, restRow);
   return out;
 }
 

@@ -35,7 +35,15 @@ struct TerminalScreen {
   bool caretShown = false;
   int caretCol = 0, caretRow = 0;
   int restCol = 0, restRow = 0;
+  // The place being read aloud, given after the drawing: without a caret the cursor rests there
+  // until the next drawing, so that the user's screen reader follows the reading.
+  bool readingShown = false;
+  int readingCol = 0, readingRow = 0;
 };
+
+// Where the terminal's cursor should rest now: the caret, else the place being read, else after
+// the last cell written.
+void TerminalRestingPlace(const TerminalScreen& s, int& col, int& row);
 
 // The colour index (0..15, PC order) nearest to a colour 0xRRGGBB.
 uint8_t TerminalColourIndex(uint32_t rgb);
