@@ -2,6 +2,8 @@
 // patterns of the computer braille code, and the display's keys.
 #include "console/braille.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "console/console.h"
@@ -165,8 +167,12 @@ size_t Number(std::string_view t, size_t pos, std::string& out) {
 void SendScreenRow(int screenRow) {
   const Screen& s = ScreenState();
   if (screenRow < 1 || screenRow > kRows) return;
+  const int cursorColumn = screenRow == s.top + s.cursorRow + 1 ? s.left + s.cursorColumn : -1;
+  if (screenRow != g_braille.cursorRow) g_braille.panned = false;
+  g_braille.cursorRow = screenRow;
   WriteBrailleLine(std::string_view(reinterpret_cast<const char*>(&s.chars[(screenRow - 1) * kColumns]),
-                                    kColumns));
+                                    kColumns),
+                   cursorColumn);
 }
 
 }  // namespace
@@ -316,9 +322,43 @@ void EnableBrailleKeys() {
   g_braille.keysEnabled = true;
 }
 
-void WriteBrailleLine(std::string_view text) {
+int BrailleWindowStart(int translatedLength, int cells, int cursorCell, bool panned, int start) {
+  if (cells <= 0) return 0;
+  const int last = std::max(0, std::max(translatedLength, cursorCell + 1) - 1) / cells * cells;
+  if (panned) return std::clamp(start / cells * cells, 0, last);
+  return cursorCell < 0 ? 0 : cursorCell / cells * cells;
+}
+
+void WriteBrailleLine(std::string_view text, int cursorColumn) {
   if (!g_braille.inUse) return;
-  std::vector<uint8_t> dots = BraillePatterns(TranslateToBraille(text), g_braille.cells);
+  Braille& b = g_braille;
+  b.row.assign(text);
+  b.rowCursorColumn = cursorColumn;
+  std::vector<uint8_t> dots;
+  if (b.cells >= kColumns) {
+    dots = BraillePatterns(TranslateToBraille(text), b.cells);  // the whole row, as it is
+  } else {
+    // The cursor's cell: where the braille of the text before it ends (translated from the same
+    // bracket state as the row).
+    const bool bracket = b.inBracket;
+    int cursorCell = -1;
+    if (cursorColumn >= 0) {
+      cursorCell = static_cast<int>(
+          TranslateToBraille(text.substr(0, std::min<size_t>(cursorColumn, text.size()))).size());
+      b.inBracket = bracket;
+    }
+    const std::string braille = TranslateToBraille(text);
+    if (cursorCell != b.cursorCell) b.panned = false;
+    b.cursorCell = cursorCell;
+    b.windowStart = BrailleWindowStart(static_cast<int>(braille.size()), b.cells, cursorCell,
+                                       b.panned, b.windowStart);
+    std::string shown = b.windowStart < static_cast<int>(braille.size())
+                            ? braille.substr(static_cast<size_t>(b.windowStart))
+                            : std::string();
+    dots = BraillePatterns(shown, b.cells);
+    const int at = cursorCell - b.windowStart;
+    if (cursorCell >= 0 && at >= 0 && at < b.cells) dots[static_cast<size_t>(at)] |= 0xC0;
+  }
   // After the connection was lost and made again, the row is sent even if it did not change.
   if (dots == g_braille.shown && plat::Braille().Connected()) return;
   if (plat::Braille().WriteDots(dots.data(), static_cast<int>(dots.size())))
@@ -327,7 +367,21 @@ void WriteBrailleLine(std::string_view text) {
     g_braille.shown.clear();
 }
 
+void PanBraille(int direction) {
+  Braille& b = g_braille;
+  if (!b.inUse || b.cells >= kColumns) return;
+  b.windowStart = std::max(0, b.windowStart + direction * b.cells);
+  b.panned = true;
+  const std::string row = b.row;
+  WriteBrailleLine(row, b.rowCursorColumn);
+}
+
 void BrailleDisplayKey(uintptr_t wParam, intptr_t lParam, uint8_t& ch, uint8_t& scan) {
+  if (lParam == plat::kBraillePanLeft || lParam == plat::kBraillePanRight) {
+    ch = scan = 0;  // the display's own business: no key
+    PanBraille(lParam == plat::kBraillePanLeft ? -1 : 1);
+    return;
+  }
   ch = static_cast<uint8_t>(wParam & 0xFF);
   scan = ch ? 0 : static_cast<uint8_t>(lParam & 0xFF);
 }

@@ -5,6 +5,7 @@
 // computer braille code, each shown through BrailleCell.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,15 @@ struct Braille {
   bool inBracket = false;
   // The patterns last handed to the display: a row is sent again only when it changed.
   std::vector<uint8_t> shown;
+  // A display shorter than the screen's row shows a window of the row's cells: the one that
+  // holds the cursor, until the display's own keys move it (panned); the cursor's move to
+  // another cell or row brings it back to the cursor.
+  int windowStart = 0;           // the first braille cell of the row shown
+  bool panned = false;
+  int cursorRow = -1;            // the screen row shown (1-based) and the cell of its cursor
+  int cursorCell = -1;           // (-1: the cursor is not on that row)
+  std::string row;               // the screen text last shown, for a pan
+  int rowCursorColumn = -1;
 };
 
 Braille& BrailleState();
@@ -43,8 +53,17 @@ std::vector<uint8_t> BraillePatterns(std::string_view braille, int cells);
 bool OpenBrailleDisplay();
 // Installs the key handler and the row writer in the console's slots.
 void EnableBrailleKeys();
-// Shows a row of screen text (the whole 80 characters of the row that holds the cursor).
-void WriteBrailleLine(std::string_view text);
+// Shows a row of screen text (the whole 80 characters of the row that holds the cursor), with
+// the cursor at screen column cursorColumn (0-based; -1: none). A display of fewer cells than
+// the screen has columns shows the window of cells that holds the cursor, the cursor's cell
+// marked with dots 7 and 8; an 80-cell display shows the whole row.
+void WriteBrailleLine(std::string_view text, int cursorColumn = -1);
+// The window of a row's translation a display of `cells` cells shows, with the cursor's cell
+// (-1: none): the window that holds it, or with panned, the one starting at start. Returns the
+// window's first cell.
+int BrailleWindowStart(int translatedLength, int cells, int cursorCell, bool panned, int start);
+// The display's panning keys: the window one display's width to the left (-1) or right (1).
+void PanBraille(int direction);
 // The handler for the display's key messages: the character, or 0 and the extended key code.
 void BrailleDisplayKey(uintptr_t wParam, intptr_t lParam, uint8_t& ch, uint8_t& scan);
 // Leaves the display (at the end of the program).

@@ -29,6 +29,7 @@ using testing_support::StartsWith;
 namespace {
 
 std::vector<uint8_t> Dots(const std::string& cells) { return FakeBrailleDisplay::Dots(cells); }
+constexpr uint8_t kCursorDots = 0xC0;  // dots 7 and 8: the cursor's cell
 
 // ---- The translation and the cells (no display needed).
 
@@ -98,6 +99,24 @@ TEST(BrailleTranslation, CellsOfCharacters) {
     EXPECT_EQ(con::BrailleCell(k.ch), Dots(k.dots)[0]) << static_cast<int>(k.ch);
   // Characters without a cell of their own show dots 7 and 8.
   for (uint8_t ch : {0x86, 0x99, 0xA9, 0xB5, 0xD0, 0xF8}) EXPECT_EQ(con::BrailleCell(ch), con::kNoCell);
+}
+
+// The window of a row's braille that a display shorter than the row shows: the one that holds
+// the cursor; panned, the one asked for, within the row.
+TEST(BrailleTranslation, TheWindowHoldsTheCursorOrWhereThePanningKeysMovedIt) {
+  struct Case {
+    int length, cells, cursor;
+    bool panned;
+    int start, want;
+  } cases[] = {
+      {60, 40, 10, false, 0, 0},   {60, 40, 39, false, 0, 0},   {60, 40, 40, false, 0, 40},
+      {60, 40, 60, false, 0, 40},  {90, 40, 85, false, 0, 80},  {60, 40, -1, false, 40, 0},
+      {60, 40, 10, true, 40, 40},  {60, 40, 10, true, 80, 40},  {60, 40, 50, true, -40, 0},
+      {100, 40, 5, true, 80, 80},  {30, 40, 5, true, 40, 0},    {20, 20, 20, false, 0, 20},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(con::BrailleWindowStart(c.length, c.cells, c.cursor, c.panned, c.start), c.want)
+        << c.length << " " << c.cells << " " << c.cursor << " " << c.panned << " " << c.start;
 }
 
 TEST(BrailleTranslation, TheRowIsPaddedAndCutToTheDisplay) {
@@ -200,11 +219,12 @@ class BrailleDisplayTest : public HeadlessTest {
       auto match = [&](const std::vector<uint8_t>& r) {
         if (!StartsWith(r, head)) return false;
         size_t at = head.size();
+        // The cursor waits for the next coin on the cell after the last, marked with dots 7-8.
         for (int k = 0; k < coins; ++k, at += 3)
           if (at + 2 >= r.size() || r[at] != number || (r[at + 1] != two && r[at + 1] != three) ||
               r[at + 2] != 0)
             return false;
-        return at < r.size() && r[at] == 0;
+        return at < r.size() && r[at] == kCursorDots;
       };
       int i = display->WaitForRow(match, 5000, mark);
       if (i < 0)
@@ -252,6 +272,10 @@ TEST_F(BrailleDisplayTest, AConsultationOnTheDisplayFromTheQuestionToTheMenu) {
         if (coin < 3) u.ShowsCoins(linha, coin);
       }
     }
+    // The prompt is longer than the display: the window that holds the cursor, after the
+    // prompt's end, is the second; the display's key pans to the first.
+    u.Shows("6|345|25|0|78", "the end of the menu prompt (a):), then the cursor");
+    u.Press("FWinLt");
     u.Shows(kMenuCells, "the menu prompt");
     u.Press("PASSDOTS 0x0B", false);  // f (dots 1-2-4): the end
   });
@@ -334,6 +358,41 @@ TEST_F(BrailleDisplayTest, TheProgramGoesOnWhenTheDaemonStopsAndFindsItAgain) {
   Script({"key F"});
   EXPECT_EQ(RunAll(), 0);
   EXPECT_EQ(app::ApplicationState().c.coinCount, 18);
+}
+
+// A question longer than the 40-cell display: the display shows the window with the cursor (its
+// cell marked with dots 7-8), its panning keys move the window, and the cursor's next move
+// brings it back.
+TEST_F(BrailleDisplayTest, ALongQuestionIsSeenThroughTheWindowThatHoldsTheCursor) {
+  // 30 a's and 20 b's: the cursor, after them, is on cell 50 of the row's braille.
+  Script({"type " + std::string(30, 'a') + std::string(20, 'b')});
+  User u{display_.get()};
+  const std::string as = [] {
+    std::string cells = "1";
+    for (int i = 1; i < 30; ++i) cells += "|1";
+    return cells;
+  }();
+  user_ = std::thread([&u, as] {
+    u.AwaitProgram(u.base);
+    // Cells 40-49 are the last ten b's, then the cursor.
+    std::string second = "12";
+    for (int i = 1; i < 10; ++i) second += "|12";
+    second += "|78";
+    u.Shows(second, "the window with the cursor");
+    u.Press("FWinLt");
+    u.Shows(as + "|12", "the first window");
+    u.Press("FWinLt");  // no further left: the same
+    u.Press("FWinRt");
+    u.Shows(second, "back to the second window");
+    u.Press("FWinLt");
+    u.Shows(as, "the first window again");
+    u.Press("KEY_BACKSPACE");  // the cursor moves: the window follows it
+    u.Shows(second.substr(0, second.size() - 6) + "|78", "the cursor's window after a change");
+    u.Press("KEY_ESCAPE", false);
+  });
+  RunProgram([] { app::RunConsultations(); });
+  user_.join();
+  for (const auto& f : u.failures) ADD_FAILURE() << f;
 }
 
 TEST_F(BrailleDisplayTest, AQuestionTypedOnTheDisplaysKeys) {

@@ -145,14 +145,18 @@ bool Connect() {
 }
 
 // Turns a key of the daemon into a character or an extended key code; false: no key.
-bool TranslateKey(brlapi_keyCode_t code, uint8_t& ch, uint8_t& scan) {
+bool TranslateKey(brlapi_keyCode_t code, uint8_t& ch, uint8_t& scan, intptr_t& pan) {
   ch = scan = 0;
+  pan = 0;
   brlapi_expandedKeyCode_t k;
   if (brlapi_expandKeyCode(code, &k) < 0) return false;
   if (k.type == BRLAPI_KEY_TYPE_CMD) {
     switch (k.command | k.argument) {
       case BRLAPI_KEY_CMD_LNUP: scan = 72; return true;
       case BRLAPI_KEY_CMD_LNDN: scan = 80; return true;
+      // The panning keys move the display's window over the row: no key of the program.
+      case BRLAPI_KEY_CMD_FWINLT: pan = kBraillePanLeft; return true;
+      case BRLAPI_KEY_CMD_FWINRT: pan = kBraillePanRight; return true;
       default: break;
     }
     return false;
@@ -240,7 +244,8 @@ void Poll() {
   int r;
   while ((r = brlapi_readKey(0, &code)) > 0) {
     uint8_t ch, scan;
-    if (TranslateKey(code, ch, scan)) PostMessage(d.keyMessage, ch, scan);
+    intptr_t pan;
+    if (TranslateKey(code, ch, scan, pan)) PostMessage(d.keyMessage, ch, pan ? pan : scan);
   }
   if (r < 0 || d.broken) {
     Disconnect();

@@ -5,13 +5,17 @@
 //
 // Keys pressed on the display are posted to the console window as the message given to Open,
 // with wParam = a character (Windows-1252) or 0, and lParam = the extended key code that goes
-// with a 0 (72 up, 80 down, 71 Home, 79 End).
+// with a 0 (72 up, 80 down, 71 Home, 79 End); or wParam 0 and lParam kBraillePanLeft or kBraillePanRight for
+// the display's panning keys (its window one width to the left or right).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace plat {
+
+// The lParam of a key message that is the display's panning key, not a key.
+constexpr intptr_t kBraillePanLeft = 0x100, kBraillePanRight = 0x101;
 
 // The display's operations, as the braille module hands them over (see modules.h); reached
 // through Braille().
