@@ -42,19 +42,20 @@ void DrawMagnifiedLine(const std::string& text, int cursor) {
   Magnifier& m = magnifier;
   if (m.factor <= 0) return;
   cursor = std::max(cursor, 1);
-  if (cursor - 1 < m.windowStart) m.windowStart = cursor - 1;
-  if (m.windowStart < 1) m.windowStart = 1;
+  // The window always holds the character under the cursor (the place where the next
+  // character goes), which is drawn in the cursor's colour: that is where the caret stands.
   int width = 80 / m.factor;
-  if (cursor > m.windowStart + width) m.windowStart = cursor - width;
+  if (cursor < m.windowStart) m.windowStart = cursor;
+  if (m.windowStart < 1) m.windowStart = 1;
+  if (cursor > m.windowStart + width - 1) m.windowStart = cursor - width + 1;
   std::string visible;
   if (m.windowStart - 1 < static_cast<int>(text.size()))
     visible = text.substr(m.windowStart - 1, width);
-  int k = cursor - m.windowStart + 1;
-  std::string before = k > 2 ? visible.substr(0, std::min<size_t>(k - 2, visible.size())) : "";
-  std::string marked =
-      (k > 1 && k - 2 < static_cast<int>(visible.size())) ? visible.substr(k - 2, 1) : "";
   std::string padded = visible + std::string(80, ' ');
-  std::string after = padded.substr(std::min<size_t>(k - 1, padded.size()), width);
+  const size_t k = static_cast<size_t>(cursor - m.windowStart);  // 0-based, under the cursor
+  std::string before = padded.substr(0, k);
+  std::string marked = padded.substr(k, 1);
+  std::string after = padded.substr(k + 1, width);
   const Screen& s = ScreenState();
   int cw = s.metrics.cellWidth * m.factor;
   int y = (m.row - 1) * s.metrics.cellHeight;

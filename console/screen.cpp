@@ -58,8 +58,10 @@ ScreenModule& S() {
   return m;
 }
 
+// Dark grey (8), the line editor's selection, is a mid grey: at least 4.5:1 against the black
+// background around it and against the white text on it, so that a low-vision user sees both.
 constexpr uint32_t kPalette[16] = {0x000000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0x8E008E,
-                                   0x442222, 0xC0C0C0, 0x282828, 0x8080FF, 0x80FF80, 0x80FFFF,
+                                   0x442222, 0xC0C0C0, 0x767676, 0x8080FF, 0x80FF80, 0x80FFFF,
                                    0xFF8080, 0xFF80FF, 0xFFFF00, 0xFFFFFF};
 
 int WindowWidth() { return S().screen.right - S().screen.left + 1; }

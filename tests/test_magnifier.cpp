@@ -28,8 +28,9 @@ TEST_F(MagnifierTest, WindowAndMarkedCharacter) {
   std::string text = "abcdefghijklmnopqrstuvwxyz0123";  // 30 characters
   con::DrawMagnifiedLine(text, 25);
   auto d = Last(3);
-  EXPECT_EQ(d[0].text, "efghijklmnopqrstuvw");  // characters 5 to 23
-  EXPECT_EQ(d[1].text, "x");                    // character 24, before the cursor
+  EXPECT_EQ(m.windowStart, 6);
+  EXPECT_EQ(d[0].text, "fghijklmnopqrstuvwx");  // characters 6 to 24
+  EXPECT_EQ(d[1].text, "y");                    // character 25, under the cursor
   EXPECT_EQ(d[1].fg, con::IndexColour(3));
   EXPECT_EQ(d[0].fg, con::IndexColour(14));
   EXPECT_EQ(d[0].bg, con::IndexColour(6));
@@ -38,23 +39,33 @@ TEST_F(MagnifierTest, WindowAndMarkedCharacter) {
   EXPECT_EQ(d[2].x, 20 * cw);
   EXPECT_EQ(d[2].text, std::string(20, ' '));  // filled to the full width
 
-  // Back before the window start: the character before the cursor becomes the first shown.
+  // Back before the window start: the character under the cursor becomes the first shown.
   size_t drawn = plat::headless::TextDrawings().size();
   con::DrawMagnifiedLine(text, 3);
   ASSERT_EQ(plat::headless::TextDrawings().size(), drawn + 2);  // nothing before the mark
   d = Last(2);
-  EXPECT_EQ(m.windowStart, 2);
-  EXPECT_EQ(d[0].text, "b");
+  EXPECT_EQ(m.windowStart, 3);
+  EXPECT_EQ(d[0].text, "c");
+  EXPECT_EQ(d[0].fg, con::IndexColour(3));
   EXPECT_EQ(d[0].x, 0);
-  EXPECT_EQ(d[1].text.substr(0, 3), "cde");
+  EXPECT_EQ(d[1].text.substr(0, 3), "def");
+  // After the last character the cursor's cell is a blank, still in the window.
+  con::DrawMagnifiedLine(text, 31);
+  d = Last(3);
+  EXPECT_EQ(d[0].text.substr(d[0].text.size() - 3), "123");
+  EXPECT_EQ(d[1].text, " ");
+  EXPECT_EQ(d[1].x, 19 * cw);
 }
 
-TEST_F(MagnifierTest, CursorOneMarksNothingAndOffDrawsNothing) {
+TEST_F(MagnifierTest, CursorOneMarksTheFirstCharacterAndOffDrawsNothing) {
+  con::SetMagnifierColours(14, 6, 3);
   con::CreateMagnifierFont(1, 2);
   con::DrawMagnifiedLine("curto", 1);
-  auto d = Last(1);
+  auto d = Last(2);
   EXPECT_EQ(d[0].x, 0);
-  EXPECT_EQ(d[0].text, "curto" + std::string(35, ' '));
+  EXPECT_EQ(d[0].text, "c");
+  EXPECT_EQ(d[0].fg, con::IndexColour(3));
+  EXPECT_EQ(d[1].text, "urto" + std::string(36, ' '));
   size_t before = plat::headless::TextDrawings().size();
   con::CreateMagnifierFont(1, 0);
   con::DrawMagnifiedLine("nada", 2);

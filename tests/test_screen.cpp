@@ -1,5 +1,7 @@
 // The console screen: buffers, deferred wrap, scrolling inside text windows, painting, caret,
 // clipboard and the end of the program.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -35,6 +37,30 @@ class ScreenTest : public HeadlessTest {
     }
   }
 };
+
+// The contrast ratio of two colours (0xRRGGBB) by the relative luminance of sRGB.
+double Contrast(uint32_t a, uint32_t b) {
+  auto luminance = [](uint32_t rgb) {
+    double l = 0;
+    const double weight[3] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+      double c = ((rgb >> (16 - 8 * i)) & 0xFF) / 255.0;
+      c = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+      l += weight[i] * c;
+    }
+    return l;
+  };
+  double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The line editor's selection (background 8) stands out from the black background by at least
+// 4.5:1, and the white text on it by as much.
+TEST_F(ScreenTest, TheSelectionIsSeenAgainstTheBackgroundAndItsTextAgainstIt) {
+  const uint32_t selection = con::IndexColour(8);
+  EXPECT_GE(Contrast(selection, con::IndexColour(0)), 4.5);
+  EXPECT_GE(Contrast(selection, con::IndexColour(15)), 4.5);
+}
 
 TEST_F(ScreenTest, FullWidthLineThenLineEndLeavesNoEmptyRowAndThe81stCharacterWraps) {
   con::ConsoleWrite(std::string(80, 'x') + "\r\n" + "y");

@@ -279,7 +279,7 @@ TEST(TerminalScreen, OneTypedCharacterSendsOnlyItsCell) {
 TEST(TerminalScreen, ColoursAndCharactersAsTheTerminalCanShowThem) {
   // The console's own sixteen colours map onto themselves; others onto the nearest.
   const uint32_t palette[16] = {0x000000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0x8E008E,
-                                0x442222, 0xC0C0C0, 0x282828, 0x8080FF, 0x80FF80, 0x80FFFF,
+                                0x442222, 0xC0C0C0, 0x767676, 0x8080FF, 0x80FF80, 0x80FFFF,
                                 0xFF8080, 0xFF80FF, 0xFFFF00, 0xFFFFFF};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(plat::TerminalColourIndex(palette[i]), i);
   EXPECT_EQ(plat::TerminalColourIndex(0x0000AA), 1);

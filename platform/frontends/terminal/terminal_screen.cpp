@@ -13,7 +13,7 @@ namespace {
 
 // The console's sixteen colours, in the PC order: a colour drawn is matched to the nearest.
 constexpr uint32_t kColours[16] = {0x000000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0x8E008E,
-                                   0x442222, 0xC0C0C0, 0x282828, 0x8080FF, 0x80FF80, 0x80FFFF,
+                                   0x442222, 0xC0C0C0, 0x767676, 0x8080FF, 0x80FF80, 0x80FFFF,
                                    0xFF8080, 0xFF80FF, 0xFFFF00, 0xFFFFFF};
 // PC colour order to the ANSI one (black, red, green, yellow, blue, magenta, cyan, white).
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
