@@ -91,6 +91,7 @@ void DrawCells(int l, int r, int row) {
 
 void Paint() {
   S().screen.painting = true;
+  S().screen.metrics = plat::GetCellMetrics();  // the window scales its font to its size
   int c0, r0, c1, r1;
   plat::GetPaintCells(c0, r0, c1, r1);
   c0 = std::max(0, c0);
@@ -229,6 +230,7 @@ void OpenConsole() {
   spec.title = S().screen.title;
   spec.font = S().screen.font;
   spec.maximised = S().screen.showMaximised;
+  spec.blockCaret = S().screen.blockCaret;
   if (!plat::CreateConsoleWindow(spec)) {
     plat::MessageBox("A janela do console n\xE3o p\xF4""de ser criada.", "Hexafala");
     plat::ExitProgram(1);

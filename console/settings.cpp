@@ -153,6 +153,11 @@ void LoadConsoleSettings() {
 
   v = Read("VIDEO", "CANTOTELA", "SIM");
   if (!v.empty()) screen.showMaximised = !(v[0] == 'N' || v[0] == 'n');
+
+  // The caret: a block over the whole cell when CURSORBLOCO is on, else a bar a third of the
+  // cell high at its foot (both easier to find than a thin underline).
+  v = Read("VIDEO", "CURSORBLOCO", "N");
+  screen.blockCaret = !v.empty() && v[0] != 'N' && v[0] != 'n';
 }
 
 }  // namespace con

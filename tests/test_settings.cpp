@@ -169,6 +169,21 @@ TEST_F(SettingsTest, CantotelaKeepsSimMaximisedAndNGivesTheNormalPlacement) {
   }
 }
 
+// CURSORBLOCO asks for a caret over the whole cell; the window is given it when it opens.
+TEST_F(SettingsTest, TheBlockCaretIsAskedForWithCursorbloco) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", false}, {"CURSORBLOCO=S\r\n", true}, {"CURSORBLOCO=sim\r\n", true},
+      {"CURSORBLOCO=N\r\n", false}, {"CURSORBLOCO=\r\n", false}};
+  for (const auto& [lines, block] : cases) {
+    Load(lines);
+    EXPECT_EQ(S().blockCaret, block) << lines;
+  }
+  con::InitConsole();
+  Load("CURSORBLOCO=S\r\n");
+  con::OpenConsole();
+  EXPECT_TRUE(plat::headless::CreatedSpec().blockCaret);
+}
+
 TEST_F(SettingsTest, SettingsComeOnlyFromTheFileFindConfigFolderNames) {
   fs::create_directories(root_ / "config/Arauto");
   std::ofstream(root_ / "config/Arauto/Arauto.ini", std::ios::binary)

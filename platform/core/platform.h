@@ -120,6 +120,7 @@ struct WindowSpec {
   std::string title;
   FontSpec font;
   bool maximised = true;
+  bool blockCaret = false;  // the caret covers the whole cell (else its lower third)
 };
 
 // Work area of the desktop (not covered by task bars), in pixels.
@@ -154,7 +155,7 @@ void DrawPixels(int x, int y, int w, int h, const std::vector<uint32_t>& pixels)
 void DrawText(int x, int y, const std::string& text, const FontSpec& font, uint32_t fg,
               uint32_t bg);
 
-// The caret: an underline of the cell width, 2 pixels high, at the cell's baseline.
+// The caret: a bar of the cell's width over its lower third, or the whole cell (blockCaret).
 void ShowCaret(int col, int row);
 void HideCaret();
 // The cell where the text being read aloud starts: a front end read by the user's own screen

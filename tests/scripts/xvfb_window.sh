@@ -219,6 +219,38 @@ while IFS= read -r l; do
 done <"$out/lines.txt"
 echo "ok   the six lines add up"
 
+# A smaller window scales the font down: all 25 rows, the menu prompt among them, still show,
+# with its caret; a larger one scales it up again.
+for size in "700 420" "1200 760"; do
+  read -r w h <<<"$size"
+  xdotool windowsize "$win" "$w" "$h"
+  name="resized_$w"
+  {
+    cat "$base"
+    echo "cells 24 1 FFFFFF FF0000 Qual sua opção (aperte F1 para ajuda): "
+    echo "caret 24 40 FFFFFF 000000"
+    echo "match 13 ^Hexagrama diagnóstico: [0-9]+ - [A-Z]"
+  } >"$out/$name.expect"
+  # The cells fill the window: 80 x 25 of them fit, and they are as tall as a 25th of it allows
+  # (less a few pixels for the font's own proportions).
+  fills() {
+    read -r cw ch <<<"$(sed -n 's/^grid: cells of \([0-9]*\) x \([0-9]*\) pixels.*/\1 \2/p' "$out/$name.check")"
+    [ -n "$ch" ] && [ $((80 * cw)) -le "$w" ] && [ $((25 * ch)) -le "$h" ] &&
+      { [ $((25 * (ch + 2))) -gt "$h" ] || [ $((80 * (cw + 2))) -gt "$w" ]; }
+  }
+  ok=0
+  for _ in $(seq 30); do
+    if shot "$name" && "$check" "$out/$name.xwd" "$out/$name.expect" >"$out/$name.check" 2>&1 &&
+      fills; then
+      ok=1
+      break
+    fi
+    sleep 0.3
+  done
+  [ "$ok" = 1 ] || { cat "$out/$name.check"; fail "the window at $w x $h does not show the screen"; }
+  echo "ok   window at $w x $h: the 25 rows in cells of $cw x $ch"
+done
+
 # Esc at the menu ends the program (after its closing prompt) with code 0.
 key Escape
 for _ in $(seq 200); do

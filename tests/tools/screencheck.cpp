@@ -14,8 +14,8 @@
 //   cells ROW COL FG BG TEXT           the cells from (ROW, COL) on hold TEXT (UTF-8) in these
 //                                      colours (FG and BG as RRGGBB); ROW and COL are 1-based
 //   blank ROW COL1 COL2 BG             those cells are empty, in colour BG
-//   caret ROW COL FG BG                the cell is empty but for the caret: two full-width
-//                                      lines of FG below the cell's middle
+//   caret ROW COL FG BG                the cell is empty but for the caret: full-width lines
+//                                      of FG, at least a third of the cell high, at its foot
 //   text ROW COL TEXT                  like cells, each cell in the colours it shows (its
 //                                      background, and its farthest colour from that as ink)
 //   match ROW REGEX                    the row as read (trailing blanks dropped; UTF-8) matches
@@ -408,8 +408,11 @@ struct Checker {
     if (!ok) ++failures;
   }
 
-  void CheckCaret(int row, int col, uint32_t fg, uint32_t bg) {
-    int firstLine = -1, lines = 0, stray = 0;
+  // The caret's shape in a cell: how many full-width lines of fg, from which pixel row, and
+  // how many pixels are neither those lines nor bg.
+  void CaretShape(int row, int col, uint32_t fg, uint32_t bg, int& firstLine, int& lines,
+                  int& stray) {
+    firstLine = -1, lines = 0, stray = 0;
     for (int y = 0; y < grid.ch; ++y) {
       int fgCount = 0, bgCount = 0;
       for (int x = 0; x < grid.cw; ++x) {
@@ -426,8 +429,17 @@ struct Checker {
         stray += grid.cw - bgCount;
       }
     }
-    bool ok = lines == 2 && stray == 0 && firstLine >= grid.ch / 2 &&
-              firstLine + 1 < grid.ch;
+  }
+  bool IsCaret(int row, int col, uint32_t fg, uint32_t bg) {
+    int firstLine, lines, stray;
+    CaretShape(row, col, fg, bg, firstLine, lines, stray);
+    return lines * 3 >= grid.ch && stray == 0 && firstLine + lines == grid.ch;
+  }
+
+  void CheckCaret(int row, int col, uint32_t fg, uint32_t bg) {
+    int firstLine, lines, stray;
+    CaretShape(row, col, fg, bg, firstLine, lines, stray);
+    bool ok = IsCaret(row, col, fg, bg);
     std::printf("%s row %d col %d caret: %d line(s) of the cell width from pixel row %d, %d "
                 "stray pixel(s)\n",
                 ok ? "ok  " : "FAIL", row, col, lines, firstLine, stray);
@@ -438,7 +450,7 @@ struct Checker {
   uint32_t Read(int row, int col) {
     uint32_t fg, bg;
     CellColours(img, grid, row, col, fg, bg);
-    if (fg == bg) return ' ';
+    if (fg == bg || IsCaret(row, col, fg, bg)) return ' ';  // the caret stands on a blank
     double d;
     return Recognise(row, col, fg, bg, d);
   }
@@ -516,12 +528,13 @@ bool FindGrid(const Image& img, int row, int col, uint32_t bg, size_t cells, Gri
     error = "the anchor colour appears nowhere in the picture";
     return false;
   }
-  // The rows below that are still mostly that colour across the run: the cells' height.
+  // The rows below that still hold that colour across a good part of the run (in small
+  // letters the text's ink covers most of a row): the cells' height.
   int height = 0;
   for (int y = y0; y < img.h; ++y, ++height) {
     int n = 0;
     for (int x = x0; x < x0 + width; ++x) n += img.at(x, y) == bg;
-    if (2 * n < width) break;
+    if (5 * n < width) break;
   }
   if (cells == 0 || width % static_cast<int>(cells) != 0) {
     error = "the anchor's width (" + std::to_string(width) + " px) is not a whole number of " +

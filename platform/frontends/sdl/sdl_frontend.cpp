@@ -211,11 +211,15 @@ class SdlFrontend : public Frontend {
         QueuePush(m);
         break;
       }
-      case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_SIZE_CHANGED:
       case SDL_WINDOWEVENT_RESIZED:
       case SDL_WINDOWEVENT_MAXIMIZED:
       case SDL_WINDOWEVENT_RESTORED:
+        window_.FitToWindow();
+        window_.Present();
+        window_.RequestPaint();
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_SHOWN:
         window_.Present();
         window_.RequestPaint();

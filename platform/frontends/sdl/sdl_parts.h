@@ -101,6 +101,9 @@ class SdlWindow : public WindowDevice {
   void RequestPaint();
   // The renderer lost its textures: build them again.
   void RebuildResources();
+  // The window's size changed: the font is scaled so that the 80 x 25 cells fill it as far as
+  // they can both ways (smaller and larger), and the screen is drawn again.
+  void FitToWindow();
   const std::string& FontFile() const { return cells_.path; }
 
  private:
@@ -119,6 +122,11 @@ class SdlWindow : public WindowDevice {
   GlyphSet large_;  // the magnifier's font
   CellMetrics metrics_;
   uint32_t cellFg_[kCols * kRows] = {};
+  uint32_t cellBg_[kCols * kRows] = {};  // for the block caret, which shows the cell inverted
+  uint8_t cellChar_[kCols * kRows] = {};
+  FontSpec fontSpec_;      // the font asked for; its size follows the window
+  int fontHeight_ = 0;     // the cell height it was first opened at
+  bool blockCaret_ = false;
   bool invalid_ = false, paintPosted_ = false, dirty_ = false, focused_ = false;
   bool showPending_ = false, maximisePending_ = false;
   uint64_t createdUs_ = 0;

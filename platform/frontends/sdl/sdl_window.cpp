@@ -61,6 +61,9 @@ void SdlWindow::GetWorkArea(int& width, int& height) {
 bool SdlWindow::CreateWindow(const WindowSpec& spec) {
   if (window_) return true;
   if (!OpenFont(spec.font)) return false;
+  fontSpec_ = spec.font;
+  fontHeight_ = metrics_.cellHeight;
+  blockCaret_ = spec.blockCaret;
   int w = kCols * metrics_.cellWidth, h = kRows * metrics_.cellHeight;
   SDL_Rect usable{0, 0, w, h};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, w, h};
@@ -72,9 +75,8 @@ bool SdlWindow::CreateWindow(const WindowSpec& spec) {
     ReportError("a janela n\xE3o p\xF4""de ser criada: " + Utf8ToCp1252(SDL_GetError()));
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, 16 * metrics_.cellWidth, 4 * metrics_.cellHeight);
-  SDL_SetWindowMaximumSize(window_, std::min(w, std::max(usable.w, 16 * metrics_.cellWidth)),
-                           std::min(h, std::max(usable.h, 4 * metrics_.cellHeight)));
+  // Any size: the font follows the window (FitToWindow), down to letters 8 pixels high.
+  SDL_SetWindowMinimumSize(window_, kCols * 4, kRows * 8);
   Message m;
   m.message = WM_CREATE;
   DispatchMessage(m);
@@ -151,6 +153,8 @@ void SdlWindow::DrawRun(int col, int row, const uint8_t* chars, int n, uint32_t 
   SDL_RenderFillRect(renderer_, &run);
   for (int c = c0; c < c1; ++c) {
     cellFg_[row * kCols + c] = fg;
+    cellBg_[row * kCols + c] = bg;
+    cellChar_[row * kCols + c] = chars[c - col];
     SDL_Texture* glyph = Glyph(cells_, renderer_, chars[c - col]);
     if (!glyph) continue;
     SDL_SetTextureColorMod(glyph, (fg >> 16) & 0xFF, (fg >> 8) & 0xFF, fg & 0xFF);
@@ -186,7 +190,15 @@ void SdlWindow::ScrollUp(int left, int top, int right, int bottom, uint32_t fill
     SDL_SetRenderTarget(renderer_, screen_);
     SDL_RenderCopy(renderer_, scratch_, &from, &to);
     for (int r = top; r < bottom; ++r)
-      for (int c = left; c <= right; ++c) cellFg_[r * kCols + c] = cellFg_[(r + 1) * kCols + c];
+      for (int c = left; c <= right; ++c) {
+        cellFg_[r * kCols + c] = cellFg_[(r + 1) * kCols + c];
+        cellBg_[r * kCols + c] = cellBg_[(r + 1) * kCols + c];
+        cellChar_[r * kCols + c] = cellChar_[(r + 1) * kCols + c];
+      }
+  }
+  for (int c = left; c <= right; ++c) {
+    cellBg_[bottom * kCols + c] = fill;
+    cellChar_[bottom * kCols + c] = ' ';
   }
   SDL_SetRenderTarget(renderer_, screen_);
   SetColour(fill);
@@ -295,6 +307,8 @@ bool SdlWindow::CreateResources() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   std::fill(std::begin(cellFg_), std::end(cellFg_), 0xC0C0C0u);
+  std::fill(std::begin(cellBg_), std::end(cellBg_), 0u);
+  std::fill(std::begin(cellChar_), std::end(cellChar_), static_cast<uint8_t>(' '));
   return true;
 }
 
@@ -328,12 +342,69 @@ void SdlWindow::Present() {
   SDL_Rect all{0, 0, kCols * metrics_.cellWidth, kRows * metrics_.cellHeight};
   SDL_RenderCopy(renderer_, screen_, nullptr, &all);
   if (caretVisible_) {
-    SetColour(cellFg_[caretRow_ * kCols + caretCol_]);
-    SDL_Rect caret{caretCol_ * metrics_.cellWidth,
-                   caretRow_ * metrics_.cellHeight + metrics_.ascent, metrics_.cellWidth, 2};
-    SDL_RenderFillRect(renderer_, &caret);
+    const int at = caretRow_ * kCols + caretCol_;
+    const int cw = metrics_.cellWidth, ch = metrics_.cellHeight;
+    SetColour(cellFg_[at]);
+    if (blockCaret_) {
+      // The whole cell in the text's colour, its character in the background's.
+      SDL_Rect cell{caretCol_ * cw, caretRow_ * ch, cw, ch};
+      SDL_RenderFillRect(renderer_, &cell);
+      if (SDL_Texture* glyph = Glyph(cells_, renderer_, cellChar_[at])) {
+        const uint32_t bg = cellBg_[at];
+        SDL_SetTextureColorMod(glyph, (bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF);
+        SDL_RenderCopy(renderer_, glyph, nullptr, &cell);
+      }
+    } else {
+      // A bar over the lower third of the cell: found at a glance, and the letter still read.
+      const int h = std::max(2, (ch + 2) / 3);
+      SDL_Rect caret{caretCol_ * cw, caretRow_ * ch + ch - h, cw, h};
+      SDL_RenderFillRect(renderer_, &caret);
+    }
   }
   SDL_RenderPresent(renderer_);
+}
+
+void SdlWindow::FitToWindow() {
+  if (!window_) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w <= 0 || h <= 0) return;
+  // The tallest cells for which 80 x 25 of them fit: first by the height, then narrowed by the
+  // font's width for that height.
+  const int now = metrics_.cellHeight;
+  auto fits = [&](int cw, int ch) { return kCols * cw <= w && kRows * ch <= h; };
+  int target = std::clamp(h / kRows, 8, 200);
+  if (metrics_.cellWidth > 0)
+    target = std::min(target, std::max(8, w * now / (kCols * metrics_.cellWidth)));
+  if (target == now && fits(metrics_.cellWidth, now)) return;
+  FontSpec spec = fontSpec_;
+  spec.height = 0;
+  GlyphSet fitted;
+  for (int ch = target; ch >= 8; --ch) {
+    // A width asked for in the settings grows and shrinks with the height.
+    if (fontSpec_.width != 0)
+      spec.width = std::max(2, std::abs(fontSpec_.width) * ch /
+                                   std::max(1, std::abs(fontSpec_.height ? fontSpec_.height
+                                                                         : fontHeight_)));
+    if (!OpenGlyphSet(fitted, spec, ch)) return;
+    if (fits(fitted.cw, fitted.ch)) break;
+  }
+  if (fitted.ch == now && fitted.cw == metrics_.cellWidth) {
+    CloseGlyphSet(fitted);
+    return;
+  }
+  DestroyResources();
+  CloseGlyphSet(cells_);
+  cells_ = fitted;  // takes over the font; the glyph textures are made anew
+  metrics_.cellWidth = cells_.cw;
+  metrics_.cellHeight = cells_.ch;
+  metrics_.ascent = std::min(cells_.ch - 2, cells_.top + TTF_FontAscent(cells_.font));
+  if (!showPending_ && !CreateResources()) {
+    ReportError("a janela n\xE3o pode ser desenhada: " + Utf8ToCp1252(SDL_GetError()));
+    DestroyResources();
+  }
+  invalid_ = true;
+  RequestPaint();
 }
 
 // The window must be drawn again from the console's buffers.
