@@ -262,5 +262,39 @@ wait "$app_pid"
 code=$?
 app_pid=""
 [ "$code" = 0 ] || fail "the program ended with code $code"
+
+# Without sound the program says so in a box drawn in the window, in the console's own font and
+# colours (the caption yellow, the text white, on blue), which Enter closes.
+env XDG_CONFIG_HOME="$out/config" HOME="$out" SDL_AUDIODRIVER=none-such \
+  "$exe" --frontend=window --seed=7 >"$out/nosound.out" 2>"$out/nosound.err" &
+app_pid=$!
+win=""
+for _ in $(seq 150); do
+  win=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
+  [ -n "$win" ] && break
+  alive "$app_pid" || break
+  sleep 0.1
+done
+[ -n "$win" ] || fail "the program without sound showed no window"
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+{
+  cat "$base"
+  echo "cells 10 9 FFFF00 0000FF hexafala: sem som"
+  echo "cells 12 9 FFFFFF 0000FF O som não pode tocar"
+  echo "match 16 Enter fecha esta mensagem\.$"
+} >"$out/nosound.expect"
+ok=0
+for _ in $(seq 40); do
+  if shot nosound && "$check" "$out/nosound.xwd" "$out/nosound.expect" >"$out/nosound.check" 2>&1; then
+    ok=1
+    break
+  fi
+  sleep 0.3
+done
+[ "$ok" = 1 ] || { "$check" "$out/nosound.xwd" "$base" --dump | sed -n '/screen as read/,$p'; fail "no message box in the console's font"; }
+echo "ok   the no-sound message in the window's own box"
+key Return
+wait_row nosound_closed 23 '^Mergulhe nas suas dúvidas e tecle Enter:$' 30
+echo "ok   Enter closed the box and the program went on"
 echo "PASS"
 exit 0

@@ -112,6 +112,7 @@ class SdlWindow : public WindowDevice {
   void DestroyResources();
   void SetColour(uint32_t rgb);
   void Drawn();
+  void DrawBox();  // the message box shown, over the frame
 
   const bool& videoReady_;
   SDL_Window* window_ = nullptr;
@@ -126,6 +127,7 @@ class SdlWindow : public WindowDevice {
   uint8_t cellChar_[kCols * kRows] = {};
   FontSpec fontSpec_;      // the font asked for; its size follows the window
   int fontHeight_ = 0;     // the cell height it was first opened at
+  std::vector<std::string> box_;  // the lines of the message box shown (empty: none)
   bool blockCaret_ = false;
   bool invalid_ = false, paintPosted_ = false, dirty_ = false, focused_ = false;
   bool showPending_ = false, maximisePending_ = false;

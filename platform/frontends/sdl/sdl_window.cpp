@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/core/report.h"
 #include "platform/frontends/sdl/sdl_parts.h"
@@ -257,11 +259,103 @@ void SdlWindow::HideCaret() {
   Present();
 }
 
+namespace {
+
+// The lines of a message box: the caption, a blank line, the text cut at blanks into lines of
+// at most `width` characters, a blank line and how to close it.
+std::vector<std::string> BoxLines(const std::string& text, const std::string& caption,
+                                  size_t width) {
+  std::vector<std::string> lines = {caption, ""};
+  std::string rest = text;
+  while (!rest.empty()) {
+    size_t cut = rest.size() <= width ? rest.size() : rest.rfind(' ', width);
+    if (cut == std::string::npos || cut == 0) cut = std::min(width, rest.size());
+    lines.push_back(rest.substr(0, cut));
+    rest.erase(0, cut);
+    while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+  }
+  lines.push_back("");
+  lines.push_back("Enter fecha esta mensagem.");
+  return lines;
+}
+
+constexpr uint32_t kBoxText = 0xFFFFFF, kBoxBack = 0x0000FF, kBoxCaption = 0xFFFF00;
+
+}  // namespace
+
+// A message box drawn in the window itself, in the console's font and colours (white on blue,
+// the caption in yellow), over the screen; Enter, Esc, Space or a click closes it. The keys
+// that close it go no further.
 void SdlWindow::MessageBox(const std::string& text, const std::string& caption) {
-  if (dirty_) Present();
-  std::string t = Cp1252ToUtf8(text), c = Cp1252ToUtf8(caption);
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, c.c_str(), t.c_str(), window_) != 0)
+  if (window_ && showPending_) ShowPendingWindow();
+  if (!window_ || !renderer_) {
     ReportOnStandardError(caption + ": " + text);
+    return;
+  }
+  box_ = BoxLines(text, caption, 68);
+  Present();
+  bool done = false;
+  while (!done) {
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, 200)) continue;
+    switch (e.type) {
+      case SDL_KEYDOWN:
+        switch (e.key.keysym.sym) {
+          case SDLK_RETURN: case SDLK_KP_ENTER: case SDLK_ESCAPE: case SDLK_SPACE:
+            done = true;
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        done = true;
+        break;
+      case SDL_QUIT:
+        SDL_PushEvent(&e);  // for the event loop, once the box is gone
+        done = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          SDL_PushEvent(&e);
+          done = true;
+        } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          FitToWindow();
+          Present();
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          Present();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  SDL_FlushEvent(SDL_TEXTINPUT);  // the closing key types nothing
+  box_.clear();
+  Present();
+}
+
+void SdlWindow::DrawBox() {
+  if (box_.empty()) return;
+  const int cw = metrics_.cellWidth, ch = metrics_.cellHeight;
+  size_t longest = 0;
+  for (const std::string& l : box_) longest = std::max(longest, l.size());
+  const int cols = static_cast<int>(longest) + 4, rows = static_cast<int>(box_.size()) + 2;
+  const int col0 = std::max(0, (kCols - cols) / 2), row0 = std::max(0, (kRows - rows) / 2);
+  SetColour(kBoxBack);
+  SDL_Rect back{col0 * cw, row0 * ch, cols * cw, rows * ch};
+  SDL_RenderFillRect(renderer_, &back);
+  for (size_t i = 0; i < box_.size(); ++i) {
+    const uint32_t fg = i == 0 ? kBoxCaption : kBoxText;
+    for (size_t j = 0; j < box_[i].size(); ++j) {
+      SDL_Texture* glyph = Glyph(cells_, renderer_, static_cast<uint8_t>(box_[i][j]));
+      if (!glyph) continue;
+      SDL_SetTextureColorMod(glyph, (fg >> 16) & 0xFF, (fg >> 8) & 0xFF, fg & 0xFF);
+      SDL_Rect cell{(col0 + 2 + static_cast<int>(j)) * cw, (row0 + 1 + static_cast<int>(i)) * ch,
+                    cw, ch};
+      SDL_RenderCopy(renderer_, glyph, nullptr, &cell);
+    }
+  }
 }
 
 bool SdlWindow::ClipboardSetText(const std::string& cp1252) {
@@ -361,6 +455,7 @@ void SdlWindow::Present() {
       SDL_RenderFillRect(renderer_, &caret);
     }
   }
+  DrawBox();
   SDL_RenderPresent(renderer_);
 }
 
