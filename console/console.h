@@ -33,7 +33,7 @@ struct Screen {
   bool coloursFixed = false;  // CORESFIXAS
   bool scrollByCopy = false;  // LENTO
   bool showMaximised = true;  // CANTOTELA
-  bool blockCaret = false;    // CURSORBLOCO
+  bool blockCaret = false;    // CURSOR=BLOCO
   plat::FontSpec font;        // the console font, from the settings
   plat::CellMetrics metrics;
   std::string title;

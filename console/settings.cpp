@@ -154,10 +154,10 @@ void LoadConsoleSettings() {
   v = Read("VIDEO", "CANTOTELA", "SIM");
   if (!v.empty()) screen.showMaximised = !(v[0] == 'N' || v[0] == 'n');
 
-  // The caret: a block over the whole cell when CURSORBLOCO is on, else a bar a third of the
+  // The caret: a block over the whole cell with CURSOR=BLOCO, else (LINHA) a bar a third of the
   // cell high at its foot (both easier to find than a thin underline).
-  v = Read("VIDEO", "CURSORBLOCO", "N");
-  screen.blockCaret = !v.empty() && v[0] != 'N' && v[0] != 'n';
+  v = Read("VIDEO", "CURSOR", "LINHA");
+  screen.blockCaret = !v.empty() && (v[0] == 'B' || v[0] == 'b');
 }
 
 }  // namespace con

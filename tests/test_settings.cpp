@@ -169,17 +169,17 @@ TEST_F(SettingsTest, CantotelaKeepsSimMaximisedAndNGivesTheNormalPlacement) {
   }
 }
 
-// CURSORBLOCO asks for a caret over the whole cell; the window is given it when it opens.
-TEST_F(SettingsTest, TheBlockCaretIsAskedForWithCursorbloco) {
+// CURSOR=BLOCO asks for a caret over the whole cell; the window is given it when it opens.
+TEST_F(SettingsTest, TheBlockCaretIsAskedForWithCursorBloco) {
   const std::pair<const char*, bool> cases[] = {
-      {"", false}, {"CURSORBLOCO=S\r\n", true}, {"CURSORBLOCO=sim\r\n", true},
-      {"CURSORBLOCO=N\r\n", false}, {"CURSORBLOCO=\r\n", false}};
+      {"", false}, {"CURSOR=BLOCO\r\n", true}, {"CURSOR=bloco\r\n", true},
+      {"CURSOR=LINHA\r\n", false}, {"CURSOR=\r\n", false}};
   for (const auto& [lines, block] : cases) {
     Load(lines);
     EXPECT_EQ(S().blockCaret, block) << lines;
   }
   con::InitConsole();
-  Load("CURSORBLOCO=S\r\n");
+  Load("CURSOR=BLOCO\r\n");
   con::OpenConsole();
   EXPECT_TRUE(plat::headless::CreatedSpec().blockCaret);
 }
