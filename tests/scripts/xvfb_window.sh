@@ -168,7 +168,7 @@ xdotool click 5                    # Down (0, 80)     5
 xdotool click 2                    # F9 (0, 67)       7
 key F1 shift+Insert                # 0, 59; 0, 254   11
 key ctrl+alt+f KP_Home             # 0, 33; 0, 71    15
-key ctrl+b a space                 # 2; 97; 32       18
+key ctrl+b ctrl+backslash space    # 2; 28 (Ctrl+\, the dialling key); 32   18
 
 # ---- The result and the menu.
 wait_row menu 24 '^Qual sua opção \(aperte F1 para ajuda\):$' 60
