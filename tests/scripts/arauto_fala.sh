@@ -87,6 +87,9 @@ set -e
 grep -q '^arauto-fala: O som n.o pode tocar' "$work/nosound.err" ||
   fail "no audio output: $(cat "$work/nosound.err")"
 [ "$(wc -l < "$work/nosound.err")" = 1 ] || fail "no audio output: $(cat "$work/nosound.err")"
+# The reason in Portuguese too, naming the sound system asked for (not the library's English).
+grep -q 'o sistema de som n.o p.de come.ar (SDL_AUDIODRIVER=none-such)' "$work/nosound.err" ||
+  fail "no audio output, the reason: $(cat "$work/nosound.err")"
 
 # Messages in Portuguese, in the locale's encoding, naming options that exist.
 set +e

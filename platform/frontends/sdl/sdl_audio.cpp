@@ -6,6 +6,7 @@
 // block back at once and the callback produces silence from its next period. The block queue
 // and the measurements are shared with that thread under one mutex.
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -42,7 +43,13 @@ uint16_t PeriodFrames(uint32_t rate) {
 
 void SdlSound::Start() {
   audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  if (!audioReady_) startDetail_ = SDL_GetError();
+  // The reason in the user's language (SDL's own words are English), naming the sound system
+  // that was asked for, if one was.
+  if (!audioReady_) {
+    const char* asked = std::getenv("SDL_AUDIODRIVER");
+    startDetail_ = "o sistema de som n\xC3\xA3o p\xC3\xB4""de come\xC3\xA7""ar";
+    if (asked && *asked) startDetail_ += std::string(" (SDL_AUDIODRIVER=") + asked + ")";
+  }
 }
 
 void SdlSound::CloseDevices() {
@@ -114,7 +121,8 @@ int SdlSound::WaveOpen(int device, const WaveFormat& format) {
     id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
   }
   if (id == 0) {
-    openDetail_ = SDL_GetError();
+    openDetail_ = std::string("a sa\xC3\xAD""da de som ") + (name ? std::string("\"") + name + "\" " : "") +
+                  "recusou-se a abrir";
     return MMSYSERR_NODRIVER;
   }
   {
