@@ -279,8 +279,8 @@ done
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 {
   cat "$base"
-  echo "cells 10 9 FFFF00 0000FF hexafala: sem som"
-  echo "cells 12 9 FFFFFF 0000FF O som não pode tocar"
+  echo "cells 10 5 FFFF00 0000FF hexafala: sem som"
+  echo "cells 12 5 FFFFFF 0000FF O som não pode tocar"
   echo "match 16 Enter fecha esta mensagem\.$"
 } >"$out/nosound.expect"
 ok=0

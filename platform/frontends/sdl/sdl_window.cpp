@@ -292,7 +292,7 @@ void SdlWindow::MessageBox(const std::string& text, const std::string& caption) 
     ReportOnStandardError(caption + ": " + text);
     return;
   }
-  box_ = BoxLines(text, caption, 68);
+  box_ = BoxLines(text, caption, kCols - 8);
   Present();
   bool done = false;
   while (!done) {
@@ -338,10 +338,10 @@ void SdlWindow::MessageBox(const std::string& text, const std::string& caption) 
 void SdlWindow::DrawBox() {
   if (box_.empty()) return;
   const int cw = metrics_.cellWidth, ch = metrics_.cellHeight;
-  size_t longest = 0;
-  for (const std::string& l : box_) longest = std::max(longest, l.size());
-  const int cols = static_cast<int>(longest) + 4, rows = static_cast<int>(box_.size()) + 2;
-  const int col0 = std::max(0, (kCols - cols) / 2), row0 = std::max(0, (kRows - rows) / 2);
+  // Always the same place across the screen, columns 3 to 78 (the text from column 5), so
+  // that a screen magnifier finds it where it found the last one.
+  const int cols = kCols - 4, rows = static_cast<int>(box_.size()) + 2;
+  const int col0 = 2, row0 = std::max(0, (kRows - rows) / 2);
   SetColour(kBoxBack);
   SDL_Rect back{col0 * cw, row0 * ch, cols * cw, rows * ch};
   SDL_RenderFillRect(renderer_, &back);
