@@ -30,6 +30,7 @@ const std::string kUsage = app::UsageWithOptions(
     "in\xED""cio; qualquer tecla para a leitura, F1 d\xE1 a ajuda e Esc fecha.\n"
     "\n"
     "%s"
+    "  --version             mostra o nome e a vers\xE3o do programa\n"
     "  --help                mostra este texto\n");
 
 }  // namespace

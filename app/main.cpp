@@ -29,6 +29,7 @@ const std::string kUsage = app::UsageWithOptions(
     "%s"
     "  --seed=N              a semente do sorteio das moedas (a mesma semente, as mesmas "
     "moedas)\n"
+    "  --version             mostra o nome e a vers\xE3o do programa\n"
     "  --help                mostra este texto\n"
     "\n"
     "O front end tamb\xE9m pode ser escolhido na vari\xE1vel de ambiente HEXAFALA_FRONTEND.\n");

@@ -17,6 +17,10 @@ const char* const kFrontendOptions =
 
 }  // namespace
 
+std::string VersionLine(const std::string& program) {
+  return program + " " + HEXAFALA_VERSION + "\n";
+}
+
 std::string UsageWithOptions(const std::string& usage) {
   std::string text = usage;
   size_t at = text.find("%s");
@@ -31,6 +35,10 @@ int StartProgram(const ProgramStart& start, int argc, char** argv, plat::Options
   for (const std::string& a : rest) {
     if (a == "--help" || a == "-h") {
       plat::PrintText(start.usage);
+      return 0;
+    }
+    if (a == "--version") {
+      plat::PrintText(VersionLine(start.program));
       return 0;
     }
   }

@@ -17,12 +17,15 @@ struct ProgramStart {
   bool (*checkRest)(const std::vector<std::string>& rest, std::string& message);
 };
 
+// "hexafala 0.1.0": the program's name and the version of this build.
+std::string VersionLine(const std::string& program);
+
 // The usage text with the front-end options every program takes put in place of its "%s".
 std::string UsageWithOptions(const std::string& usage);
 
 // Takes the options out of argv and starts the front end. Returns -1 when the program goes on
 // (rest holds the arguments that are not options), otherwise the exit code to end with: 0 after
-// --help, 2 for wrong arguments (said on standard error), 1 when the front end cannot start.
+// --help or --version, 2 for wrong arguments (said on standard error), 1 when the front end cannot start.
 int StartProgram(const ProgramStart& start, int argc, char** argv, plat::Options& options,
                  std::vector<std::string>& rest);
 

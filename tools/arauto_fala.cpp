@@ -3,6 +3,7 @@
 //
 //   arauto-fala [--speed=1..5] [--say-marks] [--phonetic] [--trace] [--wav=FILE]
 //               [--server[=KIND]] [--list-voices] [--phonemes] [--pho] [--file=FILE | TEXT...]
+//   arauto-fala --version | --help
 //
 // Text is UTF-8 (on the command line and in the file) and is read in Windows-1252 inside; a file
 // is spoken line by line. By default each line goes the way of the explanations (the hexagram
@@ -22,6 +23,8 @@
 // and speaks nothing. --phonemes prints the text-to-speech server's phoneme lines (the stressed
 // one marked ">") and --pho the lines it writes to MBROLA; both speak nothing.
 //
+// --version prints the name and version and exits.
+//
 // Exit codes: 0 spoken; 1 the voice or the audio output cannot start, or a file cannot be read or
 // written; 2 wrong arguments.
 #include <algorithm>
@@ -36,6 +39,7 @@
 #include "console/console.h"
 #include "console/magnifier.h"
 #include "app/explanations.h"
+#include "app/program_start.h"
 #include "console/settings.h"
 #include "console/wave_engine.h"
 #include "console/config.h"
@@ -73,6 +77,7 @@ const char* const kUsage =
     "  --list-voices    mostra as vozes do servidor e n\xE3o fala\n"
     "  --phonemes       mostra os fonemas do servidor 3 e n\xE3o fala\n"
     "  --pho            mostra as linhas enviadas ao MBROLA e n\xE3o fala\n"
+    "  --version        mostra o nome e a vers\xE3o do programa\n"
     "  --help           mostra este texto\n";
 
 // A message on standard error, naming the program (Windows-1252 text).
@@ -92,6 +97,7 @@ struct Arguments {
   bool server = false;     // speak through a speech server
   std::string serverKind;  // empty: the configured kind
   bool listVoices = false;
+  bool version = false;
 };
 
 bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error) {
@@ -136,6 +142,9 @@ bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error) {
       a.server = true;
     } else if (arg == "--list-voices") {
       a.listVoices = true;
+    } else if (arg == "--version") {
+      a.version = true;
+      return true;
     } else if (arg == "--help" || arg == "-h") {
       error = "";
       return false;
@@ -436,6 +445,10 @@ int main(int argc, char** argv) {
     }
     Report(error + "\nUse --help para ver as op\xE7\xF5""es.");
     return 2;
+  }
+  if (a.version) {
+    plat::PrintText(app::VersionLine("arauto-fala"));
+    return 0;
   }
   std::vector<std::string> lines;
   if (!ReadText(a, lines, error)) {
