@@ -2,6 +2,7 @@
 // and the braille daemon's client are loaded only when first used, and a module that cannot be
 // loaded gives the same answers as a missing library or daemon.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -126,6 +127,74 @@ TEST_F(ModulesTest, OnlyStartingSomethingLoadsItsModule) {
   EXPECT_EQ(plat::modules::Load(Module::Espeak), ops);
   EXPECT_FALSE(Mapped("hexafala_sdl.so"));
   plat::Espeak().Init();
+}
+
+// A module is loaded only from a folder and a file that no one but the superuser and this user
+// may change, and only when the file is whole; any other is taken as missing, without running
+// any of its code, and the program goes on.
+TEST_F(ModulesTest, APlantedOrDamagedModuleIsTakenAsMissing) {
+  const fs::path real = fs::path(HEXAFALA_BINARY_DIR) / "hexafala_espeak.so";
+  ASSERT_TRUE(fs::is_regular_file(real));
+  const bool root = geteuid() == 0;
+  struct Case {
+    const char* what;
+    const char* folder;  // under the test's folder
+    mode_t folderMode, parentMode, fileMode;
+    bool otherOwner;     // the folder belongs to another user (only a superuser can make one)
+    uintmax_t bytes;     // of the real module; 0 for all of it
+    const char* reason;  // in the error; null: the module loads
+  };
+  const Case cases[] = {
+      {"a folder anyone may write", "m", 0777, 0755, 0644, false, 0, "written by other users"},
+      {"a file anyone may write", "m", 0755, 0755, 0666, false, 0, "written by other users"},
+      {"a folder its group may write", "m", 0775, 0755, 0644, false, 0, "written by other users"},
+      {"a folder under one anyone may write", "p/m", 0755, 0777, 0644, false, 0,
+       "written by other users"},
+      {"a folder of another user", "m", 0755, 0755, 0644, true, 0, "belongs to another user"},
+      {"the first 4 KiB of a module", "m", 0755, 0755, 0644, false, 4096, "cut short"},
+      {"the module less its last byte", "m", 0755, 0755, 0644, false, fs::file_size(real) - 1,
+       "cut short"},
+      {"a whole module in a folder of this user", "p/m", 0755, 0755, 0644, false, 0, nullptr},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.otherOwner && !root) continue;
+    const fs::path top = folder_ / std::to_string(n++);
+    const fs::path folder = top / c.folder;
+    fs::create_directories(folder);
+    const fs::path file = folder / "hexafala_espeak.so";
+    if (c.bytes == 0) {
+      fs::copy_file(real, file);
+    } else {
+      std::ifstream in(real, std::ios::binary);
+      std::string head(c.bytes, '\0');
+      in.read(head.data(), static_cast<std::streamsize>(head.size()));
+      std::ofstream(file, std::ios::binary) << head;
+    }
+    ASSERT_EQ(chmod(file.c_str(), c.fileMode), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+    if (folder.parent_path() != top) ASSERT_EQ(chmod(folder.parent_path().c_str(), c.parentMode), 0);
+    if (c.otherOwner) ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+
+    plat::modules::UseFolderForTests(folder.string());
+    std::string why;
+    const void* ops = plat::modules::Load(Module::Espeak, &why);
+    if (c.reason) {
+      EXPECT_EQ(ops, nullptr);
+      EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+      EXPECT_FALSE(MappedUnder(folder.string()));
+      // What wants the module answers as without the library.
+      EXPECT_TRUE(plat::EspeakPortugueseVoices().empty());
+    } else {
+      EXPECT_NE(ops, nullptr) << why;
+      EXPECT_TRUE(MappedUnder(folder.string()));
+    }
+  }
+  // The program goes on: the build folder's own module still loads.
+  plat::modules::UseFolderForTests("");
+  std::string why;
+  EXPECT_NE(plat::modules::Load(Module::Sdl, &why), nullptr) << why;
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 // modules of our own, loaded the first time one of their functions is needed, so that a program
 // that never opens a window or speaks through those engines does not pay for loading them.
 //
-// A module is found by absolute path only: beside the running executable, then in the build
-// folder the executable was built from, then in ../lib/hexafala beside the executable. It is
-// never unloaded. Its code calls this layer's own functions in the executable (the executables
-// export their symbols), so it shares the message queue, the clock and every module state.
+// A module is found by absolute path only: a program that runs from its build folder (the folder
+// holds CMakeCache.txt) takes the modules beside it, any other only those in ../lib/hexafala
+// beside it, where it was installed. A module is loaded only when its file and every folder
+// above it belong to the superuser or to this user and no one else may write them (a folder
+// with the sticky bit above it, as /tmp, is fine), and when the file holds every segment its
+// header names; otherwise it is taken as missing, and nothing of it runs. It is never unloaded.
+// Its code calls this layer's own functions in the executable (the executables export their
+// symbols), so it shares the message queue, the clock and every module state.
 //
 // Each module hands over one object implementing its interface (SdlLibrary in sdl_frontend.h,
 // EspeakLibrary in espeak_voice.h, SpeechdLibrary in speechd_client.h, BrailleLibrary in
