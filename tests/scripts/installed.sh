@@ -1,0 +1,106 @@
+#!/bin/bash
+# The programs as installed (cmake --install into a temporary DESTDIR): they find their data and
+# their modules where they were installed, the build folder out of reach, and carry no path of
+# the build machine; an ordinary user runs them with the data root read-only, and nothing is
+# written into it. Run by ctest with: hexafala's path, the source folder, the build folder.
+# Also run on an unpacked Debian package: installed.sh --tree=FOLDER checks the programs of
+# FOLDER/usr without installing anything.
+set -euo pipefail
+src=$(realpath "$2"); bin=$(realpath "$3")
+work=$(mktemp -d); trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+if [[ "$1" == --tree=* ]]; then
+  dest="${1#--tree=}"
+else
+  dest="$work/dest"
+  DESTDIR="$dest" cmake --install "$bin" --prefix /usr >/dev/null || fail "cmake --install"
+fi
+usr="$dest/usr"
+chmod -R a+rX "$work"
+
+for p in hexafala hexafala-leitor arauto-fala; do
+  [ -x "$usr/bin/$p" ] || fail "$p is not installed"
+  [ "$("$usr/bin/$p" --version)" = "$p $(sed -n 's/^project(hexafala VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")" ] ||
+    fail "$p --version"
+done
+for m in sdl espeak speechd brlapi; do
+  [ -f "$usr/lib/hexafala/hexafala_$m.so" ] || fail "hexafala_$m.so is not installed"
+done
+[ -f "$usr/share/hexafala/windows/Arauto.ini" ] || fail "the data root is not installed"
+
+# No path of the build machine in what is installed.
+for f in "$usr"/bin/* "$usr"/lib/hexafala/*; do
+  for p in "$src" "$bin"; do
+    if strings -a "$f" | grep -F "$p"; then fail "$(basename "$f") names $p"; fi
+  done
+done
+
+# Runs a command (after the variables it is given, NAME=VALUE) as an ordinary user (when this is
+# the superuser), with the build folder and the source folder out of reach unless hide=no (an
+# empty folder mounted over each, in a mount namespace of its own, where that can be made).
+hide=yes
+as_user() {
+  if [ "$(id -u)" = 0 ]; then
+    local cover=""
+    if [ "$hide" = yes ] && unshare -m true 2>/dev/null; then
+      cover="mount -t tmpfs none '$bin' && mount -t tmpfs none '$src' &&"
+    fi
+    unshare -m sh -c "$cover exec setpriv --reuid=65534 --regid=65534 --clear-groups \"\$@\"" - \
+      env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run" "$@"
+  else
+    env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run" "$@"
+  fi
+}
+mkdir -p "$work/home" "$work/run"
+chmod 700 "$work/run"
+[ "$(id -u)" = 0 ] && chown 65534:65534 "$work/home" "$work/run"
+# The data root as a package leaves it, then read-only to everyone.
+(cd "$usr/share/hexafala" && find . -type f -exec md5sum {} + | sort) > "$work/before"
+chmod -R a-w "$usr/share/hexafala"
+
+# A whole consultation, saved under a bare name from inside the data root: it goes to the user's
+# documents folder (here the home folder), not beside the data.
+{
+  echo "type Devo mudar de emprego?"
+  echo "key Enter"
+  for i in $(seq 18); do echo "type x"; done
+  echo "key r"
+  echo "key g"
+  echo "type consulta.txt"
+  echo "key Enter"
+  echo "key f"
+} > "$work/keys.txt"
+(cd "$usr/share/hexafala" &&
+  as_user "$usr/bin/hexafala" --frontend=headless --script="$work/keys.txt" \
+    --transcript="$work/home/out.txt" --seed=7) || fail "the headless consultation: exit code $?"
+t="$work/home/out.txt"
+grep -q '^[0-9]* sound winara/som/hexafala/ICINIC.wav [0-9]*$' "$t" || fail "no opening prompt"
+grep -q '^|Hexagrama diagnóstico: [0-9]* - ' "$t" || fail "no diagnostic hexagram"
+tail -1 "$t" | grep -Eq '^[0-9]+ exit 0$' || fail "the consultation did not end well"
+grep -q '^HEXAFALA - Projeto ARAUTO' "$work/home/consulta.txt" || fail "the consultation was not saved"
+
+# arauto-fala writes a sound file.
+as_user "$usr/bin/arauto-fala" --wav="$work/home/ola.wav" "Olá, casa 123." ||
+  fail "arauto-fala --wav: exit code $?"
+[ "$(head -c 4 "$work/home/ola.wav")" = RIFF ] || fail "arauto-fala wrote no sound"
+
+# The modules come from the installed lib/hexafala only (the dynamic loader's own trace), the
+# build folder in reach: the window's sound (SDL's dummy driver) and the espeak-ng voice.
+hide=no
+trace="LD_DEBUG=files LD_DEBUG_OUTPUT=$work/home/trace"
+as_user $trace SDL_AUDIODRIVER=dummy "$usr/bin/arauto-fala" "casa" >/dev/null 2>&1 || true
+as_user $trace "$usr/bin/arauto-fala" --server=4 --wav="$work/home/e.wav" "casa" >/dev/null 2>&1 ||
+  true
+grep -h 'file=[^ ]*hexafala_[a-z]*\.so ' "$work"/home/trace.* | sed 's/.*file=\([^ ]*\).*/\1/' |
+  sort -u > "$work/modules"
+grep -q "hexafala_sdl.so" "$work/modules" || fail "no module was loaded: the check could not fail"
+grep -q "hexafala_espeak.so" "$work/modules" || fail "the espeak-ng module was not loaded"
+if grep -v "^$usr/lib/hexafala/hexafala_[a-z]*\.so$" "$work/modules"; then
+  fail "modules loaded from elsewhere than $usr/lib/hexafala"
+fi
+
+# Nothing was written into the data root.
+chmod -R u+w "$usr/share/hexafala"
+(cd "$usr/share/hexafala" && find . -type f -exec md5sum {} + | sort) > "$work/after"
+cmp -s "$work/before" "$work/after" || { diff "$work/before" "$work/after" | head; fail "the data root changed"; }
+echo "ok"
