@@ -1,10 +1,12 @@
 # make run: install what is missing, build, start Hexafala.
-# make test: install what is missing, build, run every test (plain, sanitized, fuzzed).
+# make test: install what is missing, build, run every test (plain, sanitized, fuzzed, the
+# Debian packages).
+# make deb: the Debian packages hexafala and hexafala-data, in build-deb/.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 FUZZ_SECONDS ?= 15
 
-.PHONY: deps build run test test-plain test-asan test-fuzz bench clean
+.PHONY: deps build run test test-plain test-asan test-fuzz test-deb deb bench clean
 
 deps:
 	@sh scripts/deps.sh
@@ -20,7 +22,7 @@ run: deps
 	cmake --build $(BUILD) -j$(JOBS) --target hexafala
 	./$(BUILD)/hexafala
 
-test: deps test-plain test-asan test-fuzz
+test: deps test-plain test-asan test-fuzz test-deb
 
 test-plain:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -44,8 +46,16 @@ test-fuzz:
 	  tail -1 build-fuzz/$$name.log; \
 	done
 
+# The packages are built once, from a copy of the tree, at most $(JOBS) jobs at a time; then
+# lintian, and the unpacked programs run as an installed program is checked.
+test-deb:
+	DEB_BUILD_OPTIONS=parallel=$(JOBS) bash scripts/check_deb.sh
+
+deb: deps
+	DEB_BUILD_OPTIONS=parallel=$(JOBS) sh scripts/deb.sh
+
 bench: build
 	@for b in $(BUILD)/bench_*; do $$b; done
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-deb

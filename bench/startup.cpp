@@ -5,7 +5,8 @@
 // made here.
 // Start Xvfb with -noreset: by default it rebuilds itself each time its last client leaves,
 // which a desktop never does, and every run would then wait for that.
-//   bench_startup [--window|--terminal] [--runs=N]
+//   bench_startup [--window|--terminal] [--runs=N] [--program=PATH]
+// --program measures another hexafala than the one built beside the benchmark (an installed one).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -112,12 +113,13 @@ double OneRun(const std::string& exe, bool window, bool terminal, const std::str
 int main(int argc, char** argv) {
   bool window = false, terminal = false;
   int runs = 30;
+  std::string exe = ExecutableFolder() + "/hexafala";
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--window")) window = true;
     else if (!std::strcmp(argv[i], "--terminal")) terminal = true;
     else if (!std::strncmp(argv[i], "--runs=", 7)) runs = std::atoi(argv[i] + 7);
+    else if (!std::strncmp(argv[i], "--program=", 10)) exe = argv[i] + 10;
   }
-  std::string exe = ExecutableFolder() + "/hexafala";
   std::string script = "/tmp/hexafala-startup-script.txt";
   FILE* f = std::fopen(script.c_str(), "w");
   if (f) {

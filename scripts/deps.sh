@@ -4,7 +4,8 @@ set -e
 PACKAGES="build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
 googletest libgtest-dev libbenchmark-dev clang libclang-rt-dev xvfb xdotool x11-apps
 libespeak-ng-dev espeak-ng-data espeak-ng libbrlapi-dev brltty liblouis-bin
-libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng libasound2-data tmux"
+libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng libasound2-data tmux
+debhelper dpkg-dev lintian appstream desktop-file-utils man-db"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
