@@ -58,12 +58,18 @@ chmod 700 "$work/run"
 (cd "$usr/share/hexafala" && find . -type f -exec md5sum {} + | sort) > "$work/before"
 chmod -R a-w "$usr/share/hexafala"
 
-# A whole consultation, saved under a bare name from inside the data root: it goes to the user's
-# documents folder (here the home folder), not beside the data.
+# A whole consultation: the speech speed changed, the full commentary given to the reader (its
+# temporary file in the runtime folder, the reader found beside the program), the consultation
+# saved under a bare name from inside the data root: it goes to the user's documents folder
+# (here the home folder), not beside the data.
 {
+  echo "key ctrl+F4"
+  echo "type 4"
   echo "type Devo mudar de emprego?"
   echo "key Enter"
   for i in $(seq 18); do echo "type x"; done
+  echo "key d"
+  echo "type s"
   echo "key r"
   echo "key g"
   echo "type consulta.txt"
@@ -77,6 +83,8 @@ t="$work/home/out.txt"
 grep -q '^[0-9]* sound winara/som/hexafala/ICINIC.wav [0-9]*$' "$t" || fail "no opening prompt"
 grep -q '^|Hexagrama diagnóstico: [0-9]* - ' "$t" || fail "no diagnostic hexagram"
 tail -1 "$t" | grep -Eq '^[0-9]+ exit 0$' || fail "the consultation did not end well"
+grep -qF " run $usr/bin/hexafala-leitor $work/run/\$.\$\$\$" "$t" ||
+  fail "the reader was not given the commentary from the runtime folder"
 grep -q '^HEXAFALA - Projeto ARAUTO' "$work/home/consulta.txt" || fail "the consultation was not saved"
 
 # arauto-fala writes a sound file.
