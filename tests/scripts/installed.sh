@@ -2,7 +2,7 @@
 # The programs as installed (cmake --install into a temporary DESTDIR): they find their data and
 # their modules where they were installed, the build folder out of reach, and carry no path of
 # the build machine; an ordinary user runs them with the data root read-only, and nothing is
-# written into it. Run by ctest with: hexafala's path, the source folder, the build folder.
+# written into it; without the window's library the terminal front end still runs. Run by ctest with: hexafala's path, the source folder, the build folder.
 # Also run on an unpacked Debian package: installed.sh --tree=FOLDER checks the programs of
 # FOLDER/usr without installing anything.
 set -euo pipefail
@@ -105,6 +105,33 @@ grep -q "hexafala_sdl.so" "$work/modules" || fail "no module was loaded: the che
 grep -q "hexafala_espeak.so" "$work/modules" || fail "the espeak-ng module was not loaded"
 if grep -v "^$usr/lib/hexafala/hexafala_[a-z]*\.so$" "$work/modules"; then
   fail "modules loaded from elsewhere than $usr/lib/hexafala"
+fi
+
+# Without the window's library (a recommended package left out: here the library is hidden in a
+# mount namespace of its own) the terminal front end still runs, silent: it says once that there
+# is no sound and goes on to its first screen. Needs the superuser and tmux.
+sdl=$(ldd "$usr/lib/hexafala/hexafala_sdl.so" | awk '/libSDL2-2\.0\.so/ {print $3}')
+if [ "$(id -u)" = 0 ] && [ -n "$sdl" ] && command -v tmux >/dev/null && unshare -m true 2>/dev/null
+then
+  sock="hexafala-installed-$$"
+  tm() { unshare -m sh -c "mount --bind /dev/null '$(realpath "$sdl")' && exec \"\$@\"" - \
+    tmux -u -L "$sock" -f /dev/null "$@"; }
+  trap 'tm kill-server >/dev/null 2>&1 || true; chmod -R u+w "$work"; rm -rf "$work"' EXIT
+  pane() { tm capture-pane -p -t run; }
+  wait_for() {
+    local deadline=$((SECONDS + 30))
+    until pane | grep -q "$1"; do
+      [ $SECONDS -lt $deadline ] || { pane; fail "$2"; }
+      sleep 0.1
+    done
+  }
+  tm new-session -d -s run -x 80 -y 25 \
+    "test ! -s '$(realpath "$sdl")' && touch '$work/hidden'; env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 HOME='$work/home' '$usr/bin/hexafala' --frontend=terminal 2>'$work/err'; sleep 600"
+  wait_for 'O som n' "no message without the window's library"
+  tm send-keys -t run Space
+  wait_for 'HEXAFALA' "the terminal front end did not go on without the window's library"
+  tm kill-server
+  [ -f "$work/hidden" ] || fail "the window's library was not hidden: the check proves nothing"
 fi
 
 # Nothing was written into the data root.
