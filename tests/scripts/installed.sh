@@ -28,8 +28,12 @@ for m in sdl espeak speechd brlapi; do
 done
 [ -f "$usr/share/hexafala/windows/Arauto.ini" ] || fail "the data root is not installed"
 
-# No path of the build machine in what is installed.
+# No path of the build machine in what is installed (but in a sanitized build, whose checks keep
+# the sources' full names for their reports; no one installs one).
+sanitized=no
+grep -q '^HEXAFALA_SANITIZE:BOOL=ON$' "$bin/CMakeCache.txt" 2>/dev/null && sanitized=yes
 for f in "$usr"/bin/* "$usr"/lib/hexafala/*; do
+  [ "$sanitized" = no ] || break
   for p in "$src" "$bin"; do
     if strings -a "$f" | grep -F "$p"; then fail "$(basename "$f") names $p"; fi
   done
