@@ -11,7 +11,10 @@ rm -rf "$out/src" "$out"/hexafala*_*.deb "$out"/hexafala*_*.ddeb "$out"/hexafala
   "$out"/hexafala_*.buildinfo
 mkdir -p "$out/src"
 if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  (cd "$top" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$out/src")
+  # Tracked and new files, but not those deleted from the working tree.
+  (cd "$top" && git ls-files -z --cached --others --exclude-standard |
+    xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' - |
+    xargs -0 cp --parents -t "$out/src")
 else
   (cd "$top" && tar --exclude='./build*' --exclude=./.git -cf - .) | (cd "$out/src" && tar -xf -)
 fi
