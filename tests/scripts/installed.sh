@@ -97,8 +97,10 @@ as_user "$usr/bin/arauto-fala" --wav="$work/home/ola.wav" "Olá, casa 123." ||
 [ "$(head -c 4 "$work/home/ola.wav")" = RIFF ] || fail "arauto-fala wrote no sound"
 
 # The modules come from the installed lib/hexafala only (the dynamic loader's own trace), the
-# build folder in reach: the window's sound (SDL's dummy driver) and the espeak-ng voice.
+# build folder in reach and a copy of a module beside the programs: the window's sound (SDL's
+# dummy driver) and the espeak-ng voice.
 hide=no
+cp "$usr/lib/hexafala/hexafala_sdl.so" "$usr/lib/hexafala/hexafala_espeak.so" "$usr/bin/"
 trace="LD_DEBUG=files LD_DEBUG_OUTPUT=$work/home/trace"
 as_user $trace SDL_AUDIODRIVER=dummy "$usr/bin/arauto-fala" "casa" >/dev/null 2>&1 || true
 as_user $trace "$usr/bin/arauto-fala" --server=4 --wav="$work/home/e.wav" "casa" >/dev/null 2>&1 ||
@@ -110,6 +112,7 @@ grep -q "hexafala_espeak.so" "$work/modules" || fail "the espeak-ng module was n
 if grep -v "^$usr/lib/hexafala/hexafala_[a-z]*\.so$" "$work/modules"; then
   fail "modules loaded from elsewhere than $usr/lib/hexafala"
 fi
+rm "$usr/bin/hexafala_sdl.so" "$usr/bin/hexafala_espeak.so"
 
 # Without the window's library (a recommended package left out: here the library is hidden in a
 # mount namespace of its own) the terminal front end still runs, silent: it says once that there
