@@ -17,7 +17,7 @@ struct ProgramStart {
   bool (*checkRest)(const std::vector<std::string>& rest, std::string& message);
 };
 
-// "hexafala 0.1.0": the program's name and the version of this build.
+// The program's name and the version of this build, as "hexafala 1.2.3".
 std::string VersionLine(const std::string& program);
 
 // The usage text with the front-end options every program takes put in place of its "%s".
