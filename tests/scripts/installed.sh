@@ -16,12 +16,14 @@ else
   DESTDIR="$dest" cmake --install "$bin" --prefix /usr >/dev/null || fail "cmake --install"
 fi
 usr="$dest/usr"
+version=$(sed -n 's/^project(hexafala VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+[ -n "$version" ] || fail "no version in CMakeLists.txt"
 chmod -R a+rX "$work"
 
 for p in hexafala hexafala-leitor arauto-fala; do
   [ -x "$usr/bin/$p" ] || fail "$p is not installed"
-  [ "$("$usr/bin/$p" --version)" = "$p $(sed -n 's/^project(hexafala VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")" ] ||
-    fail "$p --version"
+  line=$("$usr/bin/$p" --version) || fail "$p --version: exit code $?"
+  [ "$line" = "$p $version" ] || fail "$p --version: $line"
 done
 for m in sdl espeak speechd brlapi; do
   [ -f "$usr/lib/hexafala/hexafala_$m.so" ] || fail "hexafala_$m.so is not installed"
