@@ -30,6 +30,7 @@ const std::string kUsage = app::UsageWithOptions(
     "  --get SE\xC7\xC3O/CHAVE     o valor de uma chave\n"
     "  --set SE\xC7\xC3O/CHAVE=VALOR  muda uma chave (pode vir mais de uma vez); um valor fora dos\n"
     "                        limites \xE9 recusado e nada \xE9 gravado\n"
+    "  --version             mostra o nome e a vers\xE3o do programa\n"
     "  --help                mostra este texto\n");
 
 using Values = std::vector<std::pair<std::string, std::string>>;

@@ -185,7 +185,7 @@ TEST_F(ModulesTest, APlantedOrDamagedModuleIsTakenAsMissing) {
       EXPECT_NE(why.find(c.reason), std::string::npos) << why;
       EXPECT_FALSE(MappedUnder(folder.string()));
       // What wants the module answers as without the library.
-      EXPECT_TRUE(plat::EspeakPortugueseVoices().empty());
+      EXPECT_TRUE(plat::Espeak().PortugueseVoices().empty());
     } else {
       EXPECT_NE(ops, nullptr) << why;
       EXPECT_TRUE(MappedUnder(folder.string()));

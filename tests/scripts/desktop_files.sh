@@ -28,7 +28,7 @@ for page in "$src"/dist/man/*.1 "$src"/dist/man/pt_BR/*.1; do
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
 # The pages of each program in both languages, with their exit codes and files.
-for p in hexafala hexafala-leitor arauto-fala; do
+for p in hexafala hexafala-leitor hexafala-config arauto-fala; do
   grep -q '^\.SH EXIT STATUS' "$src/dist/man/$p.1" || fail "$p.1 has no exit status"
   grep -q '^\.SH CÓDIGOS DE SAÍDA' "$src/dist/man/pt_BR/$p.1" || fail "pt_BR/$p.1 has no exit codes"
   grep -q 'Arauto.ini' "$src/dist/man/$p.1" || fail "$p.1 does not name the configuration"

@@ -20,7 +20,7 @@ version=$(sed -n 's/^project(hexafala VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLis
 [ -n "$version" ] || fail "no version in CMakeLists.txt"
 chmod -R a+rX "$work"
 
-for p in hexafala hexafala-leitor arauto-fala; do
+for p in hexafala hexafala-leitor hexafala-config arauto-fala; do
   [ -x "$usr/bin/$p" ] || fail "$p is not installed"
   line=$("$usr/bin/$p" --version) || fail "$p --version: exit code $?"
   [ "$line" = "$p $version" ] || fail "$p --version: $line"
@@ -92,6 +92,14 @@ tail -1 "$t" | grep -Eq '^[0-9]+ exit 0$' || fail "the consultation did not end 
 grep -qF " run $usr/bin/hexafala-leitor $work/run/\$.\$\$\$" "$t" ||
   fail "the reader was not given the commentary from the runtime folder"
 grep -q '^HEXAFALA - Projeto ARAUTO' "$work/home/consulta.txt" || fail "the consultation was not saved"
+
+# The settings program writes the user's own configuration, never the shipped one.
+as_user "$usr/bin/hexafala-config" --set TRADUTOR/VELOCIDADE=4 ||
+  fail "hexafala-config --set: exit code $?"
+grep -q '^VELOCIDADE=4' "$work/home/.config/Arauto/Arauto.ini" ||
+  fail "hexafala-config did not write the user's configuration"
+[ "$(as_user "$usr/bin/hexafala-config" --get TRADUTOR/VELOCIDADE)" = 4 ] ||
+  fail "hexafala-config does not read the user's configuration back"
 
 # arauto-fala writes a sound file.
 as_user "$usr/bin/arauto-fala" --wav="$work/home/ola.wav" "Olá, casa 123." ||
