@@ -16,6 +16,7 @@ out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
 appstreamcli validate --no-net "$meta" || fail "appstreamcli validate"
 grep -qx 'Categories=Utility;Accessibility;' "$entry" || fail "the entry's categories"
 grep -qx 'Terminal=false' "$entry" || fail "the entry runs in a terminal"
+grep -qx 'Exec=hexafala-config' "$entry" || fail "no action for the settings program"
 grep -q '^Name\[pt_BR\]=' "$entry" && grep -q '^Comment\[pt_BR\]=' "$entry" ||
   fail "no Portuguese name and comment"
 grep -q '<launchable type="desktop-id">org.hexafala.hexafala.desktop</launchable>' "$meta" ||
