@@ -40,21 +40,21 @@ TEST(ProfileEdit, ChangesOnlyTheKeysAndKeepsEverythingElse) {
     std::string expected;
   };
   const std::string shipped =
-      "; comment\n[TRADUTOR]\n; VELOCIDADE: 1 to 5\nVelocidade = 3\n;SAPI=N\n\n[VIDEO]\n"
-      ";CORLETRA=15\nFONTE=x\n";
+      "; comment\n[TRADUTOR]\n; VELOCIDADE: 1 to 5\nVelocidade = 3\n; SAPI=S uses a server\n"
+      ";SAPI=N\n\n[VIDEO]\n;CORLETRA=15\nFONTE=x\n";
   const Case cases[] = {
       {"a key's value, the key's spelling and the blank before = kept", shipped,
        {{"tradutor", "VELOCIDADE", "4"}},
-       "; comment\n[TRADUTOR]\n; VELOCIDADE: 1 to 5\nVelocidade =4\n;SAPI=N\n\n[VIDEO]\n"
-       ";CORLETRA=15\nFONTE=x\n"},
+       "; comment\n[TRADUTOR]\n; VELOCIDADE: 1 to 5\nVelocidade =4\n; SAPI=S uses a server\n"
+       ";SAPI=N\n\n[VIDEO]\n;CORLETRA=15\nFONTE=x\n"},
       {"a missing key after the comment that shows it", shipped,
        {{"TRADUTOR", "SAPI", "S"}, {"VIDEO", "CORLETRA", "14"}},
-       "; comment\n[TRADUTOR]\n; VELOCIDADE: 1 to 5\nVelocidade = 3\n;SAPI=N\nSAPI=S\n\n[VIDEO]\n"
-       ";CORLETRA=15\nCORLETRA=14\nFONTE=x\n"},
+       "; comment\n[TRADUTOR]\n; VELOCIDADE: 1 to 5\nVelocidade = 3\n; SAPI=S uses a server\n"
+       ";SAPI=N\nSAPI=S\n\n[VIDEO]\n;CORLETRA=15\nCORLETRA=14\nFONTE=x\n"},
       {"a missing key without a comment after the section's last line", shipped,
        {{"TRADUTOR", "ECO", "N"}},
-       "; comment\n[TRADUTOR]\n; VELOCIDADE: 1 to 5\nVelocidade = 3\n;SAPI=N\nECO=N\n\n[VIDEO]\n"
-       ";CORLETRA=15\nFONTE=x\n"},
+       "; comment\n[TRADUTOR]\n; VELOCIDADE: 1 to 5\nVelocidade = 3\n; SAPI=S uses a server\n"
+       ";SAPI=N\nECO=N\n\n[VIDEO]\n;CORLETRA=15\nFONTE=x\n"},
       {"a missing section at the end, after a blank line", "[A]\nx=1",
        {{"SERVFALA", "TIPOSAPI", "4"}}, "[A]\nx=1\n\n[SERVFALA]\nTIPOSAPI=4\n"},
       {"an empty file", "", {{"S", "K", "v"}}, "[S]\nK=v\n"},

@@ -86,8 +86,9 @@ class Editor {
     if (c.remove) return;
     // After the comment that shows the key, else after the last line of the section that holds
     // something.
+    // (the last such comment: a description of the key may come before its default)
     int after = -1;
-    for (int i = section + 1; i < end && after < 0; ++i) {
+    for (int i = section + 1; i < end; ++i) {
       if (IsCommentedKey(i, c.key)) after = i;
     }
     if (after < 0) {
