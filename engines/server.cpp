@@ -31,6 +31,7 @@ bool OpenSpeechServer(int voice, int rate, int pitch, int kind) {
   selection.rate = rate;
   selection.pitch = pitch;
   ++selection.openRequests;
+  selection.dropped = false;
   SpeechServer& server = ServerFor(kind);
   if (!server.Open(voice, rate, pitch)) return false;
   selection.open = &server;
@@ -59,5 +60,12 @@ bool ServerIsSpeaking(bool strict) {
 void ServerStop() {
   Current().Stop();
 }
+
+void DropSpeechServer() {
+  selection.open = nullptr;
+  selection.dropped = true;
+}
+
+bool ServerDropped() { return selection.dropped; }
 
 }  // namespace eng

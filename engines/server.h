@@ -20,6 +20,7 @@ struct ServerSelection {
   std::string lastText;
   // The server that is open; null when none is.
   SpeechServer* open = nullptr;
+  bool dropped = false;  // the server gave up (DropSpeechServer) since it was opened
 };
 
 ServerSelection& ServerState();
@@ -42,5 +43,10 @@ void ServerSpeak(const std::string& text);
 bool ServerIsSpeaking(bool strict);
 // Cuts off the open server's speech.
 void ServerStop();
+// Called by a server that has given up (its engine failed again and again): it is no longer
+// open, without being asked to close, and ServerDropped tells the speech layer, which then
+// speaks with its built-in synthesizer.
+void DropSpeechServer();
+bool ServerDropped();
 
 }  // namespace eng

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "engines/server.h"
 #include "engines/servers.h"
 #include "engines/tts/tts_driver.h"
 #include "platform/core/platform.h"
@@ -29,6 +30,12 @@ class Tts final : public SpeechServer {
 
   void Speak(const std::string& text) override {
     TtsSpeak(text);
+    if (TtsDriver().lost) {
+      // Given up: the engine is closed and the server dropped, so that the speech layer speaks
+      // this text and the rest with the built-in voice.
+      TtsClose();
+      DropSpeechServer();
+    }
     plat::PostMessage(kSpeechPollMessage, 0, 0);
   }
 

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "engines/server.h"
+#include "platform/core/platform.h"
 #include "speech/diphone.h"
 #include "speech/numbers.h"
 #include "speech/prompts.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr size_t kLongestNumber = 6;   // digits spoken in words; longer runs are spelled
 constexpr size_t kLongestWordRun = 999;  // characters of a word run handed to the translator
 constexpr int kRepeatsHeard = 3;       // repeats of one sign spoken before the click
+const char* const kServerLost =
+    "O servidor de fala deixou de responder; o programa continua com a sua voz pr\xF3pria.";
 
 bool IsRunLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
 bool IsRunChar(uint8_t c) { return c == ' ' || IsRunLetter(c); }
@@ -48,6 +51,15 @@ void SpeakWithServer(const std::string& text) {
   if (con::SpeechCut()) return;
   eng::ServerSpeak(text);
   Speech().serverPending = true;
+  if (eng::ServerDropped()) {
+    // The server gave up while speaking: it is said once, and from here on the built-in voice
+    // speaks, this text first.
+    Speech().serverActive = false;
+    Speech().serverPending = false;
+    plat::ReportError(kServerLost);
+    SpeakText(kServerLost);
+    SpeakText(text);
+  }
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST_F(TtsEngineTest, AudioIsPlayedInChunksAndShortAudioIsPadded) {
     EXPECT_EQ(b.format.bits, 16);
   }
   // Durations of a few milliseconds: the few samples made are played as 256 bytes.
-  eng::TtsSetFactors(1.0, 0.01);
+  eng::TtsSetFactors(1.0, 0.008);
   hl::ClearRecords();
   ASSERT_TRUE(eng::TtsSpeak("a"));
   EXPECT_EQ(eng::TtsDriver().chunksPlayed, 1);

@@ -1,14 +1,16 @@
 // The text-to-speech driver (see tts_driver.h).
 //
-// The engine is one long-lived mbrola child process. Each utterance starts with a reset (any
-// sound still being made is dropped), then the lines are written one by one and the audio that
-// is ready is read after each; a flush follows the last line, and the audio is read until the
-// engine is idle (the length of its output cannot be worked out from the durations). Audio is
-// gathered into chunks of under 64000 bytes that are handed to the WAV engine as soon as they
-// are full, so the first words sound while the rest is still being made. When the engine dies
-// it is started again and the rest of the utterance goes on.
+// The engine is one long-lived mbrola child process. The lines of an utterance are written one
+// by one and the audio that is ready is taken after each; a flush follows the last line, and
+// the audio is taken until the engine reports the utterance's end (from the stream itself, so
+// nothing is waited for beyond the audio). Audio is gathered into chunks that are handed to the
+// WAV engine as soon as they are full: a short first one, so that the voice starts at once,
+// then larger ones of under 64000 bytes. When the engine fails it is started again and the rest
+// of the utterance goes on; after repeated failures it is given up. A key that cuts the speech
+// also drops the engine's work: a busy engine is replaced by a fresh one.
 #include "engines/tts/tts_driver.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/console.h"
@@ -63,10 +65,12 @@ bool StartEngine() {
   return true;
 }
 
+// The engine failed: it is started again, or given up after repeated failures.
 void Recover() {
   ++driver.recoveries;
+  ++driver.failures;
   plat::MbrolaKill();
-  StartEngine();
+  if (driver.failures >= kTtsGiveUpFailures || !plat::MbrolaReset()) driver.lost = true;
 }
 
 void FreeFrontEndTables() {
@@ -77,6 +81,7 @@ void FreeFrontEndTables() {
 // Plays the gathered chunk; false when a waiting key has stopped the sound.
 bool PlayChunk(uint32_t& accumulated) {
   if (accumulated == 0) return true;
+  if (plat::MbrolaSampleRate() != 0) driver.sampleRate = plat::MbrolaSampleRate();
   FillHeader(driver.image.data(), accumulated, driver.sampleRate);
   wav::LabelNextImage("tts");
   wav::PlayWaveImage(driver.image.data(), kHeaderSize + accumulated);
@@ -86,13 +91,18 @@ bool PlayChunk(uint32_t& accumulated) {
   return !(wav::WaveEngineState().StopOnKey && con::KeyPressed());
 }
 
-// Adds n bytes of the staging buffer to the chunk, playing the chunk first when it would
-// reach the chunk size. False when a key stopped the sound.
-bool Gather(uint32_t n, uint32_t& accumulated) {
+// Adds n bytes of audio to the chunk, playing the chunk first when it would reach the chunk
+// size, and the chunk with them when it has reached its limit. False when a key stopped the
+// sound.
+bool Gather(const int16_t* audio, uint32_t n, uint32_t& accumulated, uint32_t& limit) {
   bool going = true;
   if (accumulated + n >= kTtsChunkBytes) going = PlayChunk(accumulated);
-  std::memcpy(driver.image.data() + kHeaderSize + accumulated, driver.staging.data(), n);
+  std::memcpy(driver.image.data() + kHeaderSize + accumulated, audio, n);
   accumulated += n;
+  if (going && accumulated >= limit) {
+    going = PlayChunk(accumulated);
+    limit = std::min(limit * 4, kTtsChunkBytes);
+  }
   return going;
 }
 
@@ -139,6 +149,8 @@ bool TtsOpen(const std::string& databaseName, const std::string& rulesFile,
              const std::string& exceptionsFile, const std::string& abbreviationsFile,
              const std::string& prosodyFile, const std::string& diphoneFile) {
   driver.open = false;
+  driver.failures = 0;
+  driver.lost = false;
   auto orDefault = [](const std::string& name, const char* def) {
     return name.empty() ? std::string(def) : name;
   };
@@ -194,7 +206,7 @@ bool TtsSpeak(const std::string& text) {
   driver.lastLines.clear();
   driver.chunksPlayed = 0;
   driver.bytesPlayed = 0;
-  if (driver.image.empty()) return false;  // never opened
+  if (driver.image.empty() || driver.lost) return false;  // never opened, or given up
   std::vector<std::string> lines = TtsFrontEnd(text);
 
   wav::WaveEngine& engine = wav::WaveEngineState();
@@ -208,48 +220,63 @@ bool TtsSpeak(const std::string& text) {
     ok = false;
   }
   uint32_t accumulated = 0;
+  const uint32_t rate = driver.sampleRate != 0 ? driver.sampleRate : 16000;
+  uint32_t limit = std::max(kTtsMinChunk, rate * 2 * kTtsFirstChunkMs / 1000);
   bool going = true;
-  auto readAvailable = [&](int waitMs) {
+  uint64_t gathered = 0;  // samples of this utterance gathered so far
+  uint64_t skip = 0;      // samples an engine started again makes once more, dropped
+  // Takes all the audio that is ready; the last read's result.
+  auto take = [&]() {
     for (;;) {
-      int n = plat::MbrolaRead(driver.staging.data(), kTtsReadSamples, waitMs);
-      if (n < 0) {
-        Recover();
-        ok = false;
-        return false;
-      }
-      if (n == 0) return true;
-      if (!Gather(static_cast<uint32_t>(n) * 2, accumulated)) {
+      int n = plat::MbrolaRead(driver.staging.data(), kTtsReadSamples);
+      if (n <= 0) return n;
+      uint32_t drop = static_cast<uint32_t>(std::min<uint64_t>(skip, static_cast<uint64_t>(n)));
+      skip -= drop;
+      uint32_t kept = static_cast<uint32_t>(n) - drop;
+      if (kept == 0) continue;
+      gathered += kept;
+      if (!Gather(driver.staging.data() + drop, kept * 2, accumulated, limit)) {
         going = false;
-        return true;
+        return 0;
       }
     }
   };
-  for (size_t i = 0; i < lines.size() && going; ++i) {
-    const bool last = i + 1 == lines.size();
-    if (lines[i].empty() && !last) continue;
-    driver.lastLines.push_back(lines[i]);
-    if (!plat::MbrolaWrite(lines[i])) {
-      Recover();
-      ok = false;
-      continue;
-    }
-    if (last) {
-      if (!plat::MbrolaFlush()) {
-        Recover();
-        ok = false;
-        break;
+  // One attempt at the whole utterance; false when the engine failed on the way.
+  auto attempt = [&]() {
+    for (size_t i = 0; i < lines.size() && going; ++i) {
+      const bool last = i + 1 == lines.size();
+      if (lines[i].empty() && !last) continue;
+      if (driver.lastLines.size() < lines.size()) driver.lastLines.push_back(lines[i]);
+      if (!plat::MbrolaWrite(lines[i])) {
+        if (!con::KeyPressed()) return false;
+        going = false;  // a key ended the wait for room in the engine's input
+        return true;
       }
-      // After the flush the audio is read until the engine has nothing more to give.
-      while (going) {
-        if (!readAvailable(5)) break;
-        if (plat::MbrolaIdle()) {
-          readAvailable(0);
-          break;
-        }
-      }
-    } else {
-      readAvailable(0);
+      if (take() == plat::kMbrolaDead) return false;
     }
+    if (!going) return true;
+    if (!plat::MbrolaFlush()) {
+      if (!con::KeyPressed()) return false;
+      going = false;
+      return true;
+    }
+    // The audio is taken until the engine reports the end of the utterance.
+    while (going) {
+      int r = take();
+      if (!going || r == plat::kMbrolaEnd) break;
+      if (r == plat::kMbrolaDead) return false;
+      plat::MbrolaWaitEnd end = plat::MbrolaWait();
+      if (end == plat::MbrolaWaitEnd::Key || end == plat::MbrolaWaitEnd::Stopped) going = false;
+      if (end == plat::MbrolaWaitEnd::Hung) return false;
+    }
+    return true;
+  };
+  // An engine that fails is started again and the utterance made once more, the part already
+  // gathered dropped, until the engine is given up.
+  while (!driver.lost && !attempt()) {
+    Recover();
+    ok = false;
+    skip = gathered;
   }
   if (going && accumulated > 0) {
     if (accumulated < kTtsMinChunk) {
@@ -258,11 +285,12 @@ bool TtsSpeak(const std::string& text) {
     }
     PlayChunk(accumulated);
   }
-  if (!going) plat::MbrolaReset();  // a key stopped the sound: the rest is not wanted
+  // A key stopped the sound: the rest is not wanted.
+  if (!going && !driver.lost && !plat::MbrolaReset()) driver.lost = true;
 
   engine.RaiseRate = raise;
   engine.ShortenSpeech = shorten;
-  return ok;
+  return ok && !driver.lost;
 }
 
 bool TtsIsSpeaking() { return wav::IsWavePlaying(); }

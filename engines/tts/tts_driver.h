@@ -17,6 +17,12 @@ constexpr uint32_t kSpeechPollMessage = 2980;
 constexpr int kTtsReadSamples = 64000;   // asked of each read
 constexpr uint32_t kTtsChunkBytes = 64000;  // audio is played in chunks below this size
 constexpr uint32_t kTtsMinChunk = 256;
+// The first chunk of an utterance is played once it holds this much (in milliseconds), so that
+// the voice is heard at once; each later one may hold four times as much as the one before.
+constexpr uint32_t kTtsFirstChunkMs = 100;
+// Engine failures (it died, stopped answering or sent endless audio) after which the server is
+// given up for the built-in voice.
+constexpr int kTtsGiveUpFailures = 3;
 
 // Where the server's data comes from: read once at start-up from section BRISATTS.
 struct TtsFiles {
@@ -40,6 +46,8 @@ struct TtsDriverState {
   int chunksPlayed = 0;
   uint64_t bytesPlayed = 0;
   int recoveries = 0;  // times the engine was started again
+  int failures = 0;    // engine failures since the server was opened
+  bool lost = false;   // given up after repeated failures: nothing more is asked of the engine
 };
 TtsDriverState& TtsDriver();
 void InitTtsDriver();
@@ -57,6 +65,9 @@ void TtsSetFactors(double pitchFactor, double durationFactor);
 std::vector<std::string> TtsFrontEnd(const std::string& text);
 // The front end up to the transcription: the phoneme lines, the stressed one marked ">".
 std::vector<std::string> TtsPhonemes(const std::string& text);
+// Speaks text, handing the audio to the WAV engine as it comes. False when the engine failed
+// on the way (it is started again, and the rest of the text goes on) or has been given up
+// (TtsDriver().lost).
 bool TtsSpeak(const std::string& text);
 bool TtsIsSpeaking();
 void TtsStop();

@@ -1,28 +1,37 @@
 // The MBROLA child process (see mbrola_process.h).
 //
-// The child is started with posix_spawnp and an argument vector (never a shell), with -e so
-// that a diphone its database lacks is replaced by silence instead of ending it. Its WAVE
-// header comes only with its first audio, so a lone flush is written at start to get it.
-// Without -e, or with a comment after the numbers of a line, the child ends; a write or read
-// then fails and the caller starts it again.
+// The child is started with -e, so that a diphone its database lacks is replaced by silence
+// (with a warning) instead of ending it. Its WAVE header comes only with its first flush, so a
+// flush and an end mark are written at start.
+//
+// The end mark: after the flush "#" that ends an utterance, the line "zfim 1" and another flush
+// are written. The child has written (and flushed) all the audio of the utterance before it
+// reads the mark, and only then looks up the diphone into it, which its database lacks: the
+// warning "X-zfim unknown" on its error output tells that every sample of the utterance is
+// already in the audio pipe. What the mark's own flush makes (a few milliseconds of silence:
+// the end of the last phoneme and the mark) may come after the utterance or before the next
+// one; either way it is silence.
+//
+// Without -e, or with a comment after the numbers of a line, or at some phonemes of a damaged
+// database, the child ends; a write or read then fails and the caller starts it again.
 #include "platform/clients/mbrola/mbrola_process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "platform/core/bounded_wait.h"
 #include "platform/core/platform.h"
 
 extern char** environ;
@@ -31,25 +40,38 @@ namespace plat {
 
 namespace {
 
+constexpr const char* kMarkName = "zfim";
+constexpr const char* kMarkLines = "#\nzfim 1\n#\n";
+constexpr size_t kHeaderSize = 44;
+constexpr int kStartMs = 2000;  // for the child's first answer (it loads the database)
+constexpr int kStallMs = 1000;  // a child that owes audio and gives nothing this long is hung
+constexpr size_t kReadCap = 1 << 22;  // bytes taken from a pipe in one go
+
 struct MbrolaProcessState {
   pid_t pid = 0;
   int in = -1;   // the child's standard input (our writing end)
   int out = -1;  // its standard output (our reading end)
   int err = -1;  // its error output
-  uint32_t rate = 0;
+  std::string program;   // the mbrola found on PATH
+  std::string database;  // the Linux path of the database, kept for restarts
+  uint32_t rate = 0;          // from the running child's header
+  uint32_t voiceRate = 0;     // the rate of the database's first child; later ones must agree
+  uint8_t header[kHeaderSize] = {};
+  size_t headerHave = 0;
   bool dead = false;
-  std::vector<uint8_t> audio;  // read from the child and not yet handed out (whole bytes)
+  std::vector<uint8_t> audio;  // read from the child; audio[head..] not yet handed out
+  size_t head = 0;
+  size_t boundary = SIZE_MAX;  // in audio: the end of the flushed utterance, once its mark came
+  std::deque<bool> marks;      // end marks written and not yet answered: true for an utterance's
+  bool busy = false;
+  uint64_t owedMs = 0;         // the durations written since the last end
+  uint64_t receivedBytes = 0;  // audio received since the last end
   std::string errText;         // an unfinished warning line
+  std::vector<pid_t> zombies;  // killed children not yet reaped
   MbrolaCounts counts;
 };
 
 MbrolaProcessState state;
-
-uint64_t NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
 
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
@@ -58,132 +80,196 @@ void CloseFd(int& fd) {
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-// Reads away the child's warnings, counting those about missing diphones.
-void DrainErrors() {
-  if (state.err < 0) return;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(state.err, buffer, sizeof buffer);
-    if (n <= 0) break;
-    state.errText.append(buffer, static_cast<size_t>(n));
+void ReapZombies() {
+  std::erase_if(state.zombies, [](pid_t pid) {
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    return r == pid || (r < 0 && errno != EINTR);
+  });
+}
+
+// Kills the child (a stopped one too) and leaves it to be reaped; the pipes are closed.
+void Release() {
+  if (state.pid > 0) {
+    ::kill(state.pid, SIGKILL);
+    state.zombies.push_back(state.pid);
+    state.pid = 0;
   }
-  size_t start = 0, end;
-  while ((end = state.errText.find('\n', start)) != std::string::npos) {
-    std::string_view line(state.errText.data() + start, end - start);
-    if (line.find("unknown") != std::string_view::npos) ++state.counts.unknownDiphones;
-    start = end + 1;
-  }
-  state.errText.erase(0, start);
-}
-
-// Moves whatever audio is ready into the kept buffer. False when the child's output has ended.
-bool ReadAvailable() {
-  if (state.out < 0) return false;
-  uint8_t buffer[65536];
-  for (;;) {
-    ssize_t n = read(state.out, buffer, sizeof buffer);
-    if (n > 0) {
-      state.audio.insert(state.audio.end(), buffer, buffer + n);
-      continue;
-    }
-    if (n == 0) {
-      state.dead = true;
-      return false;
-    }
-    if (errno == EINTR) continue;
-    return errno == EAGAIN || errno == EWOULDBLOCK;
-  }
-}
-
-// Waits up to ms for output or warnings from the child; true when something arrived.
-bool WaitOutput(int ms) {
-  pollfd fds[2] = {{state.out, POLLIN, 0}, {state.err, POLLIN, 0}};
-  int r = poll(fds, 2, ms);
-  DrainErrors();
-  return r > 0 && (fds[0].revents != 0);
-}
-
-int PendingBytes(int fd) {
-  int n = 0;
-  if (fd < 0 || ioctl(fd, FIONREAD, &n) != 0) return 0;
-  return n;
-}
-
-// The child is asleep (waiting for input, since its output pipe is empty when this is asked).
-bool ChildSleeping() {
-  if (state.pid <= 0) return false;
-  std::string path = "/proc/" + std::to_string(state.pid) + "/stat";
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buffer[512];
-  ssize_t n = read(fd, buffer, sizeof buffer - 1);
-  close(fd);
-  if (n <= 0) return false;
-  buffer[n] = 0;
-  const char* paren = std::strrchr(buffer, ')');  // the name may hold blanks
-  return paren != nullptr && paren[1] == ' ' && paren[2] == 'S';
-}
-
-bool WriteAll(const std::string& text) {
-  if (state.in < 0 || state.dead) return false;
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(state.in, text.data() + done, text.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The child's input is full: it is busy, or waiting for its output to be read.
-      if (!ReadAvailable()) return false;
-      pollfd fds[3] = {{state.in, POLLOUT, 0}, {state.out, POLLIN, 0}, {state.err, POLLIN, 0}};
-      poll(fds, 3, 100);
-      DrainErrors();
-      continue;
-    }
-    state.dead = true;  // EPIPE: the child has gone
-    return false;
-  }
-  return true;
-}
-
-void Reap(bool kill) {
-  if (state.pid <= 0) return;
-  if (kill) ::kill(state.pid, SIGKILL);
-  int status = 0;
-  // A child that does not end after its input closed is killed after about a second.
-  for (int i = 0; i < 100; ++i) {
-    if (!kill && ReadAvailable()) state.audio.clear();  // it may be finishing its output
-    pid_t r = waitpid(state.pid, &status, WNOHANG);
-    if (r == state.pid || (r < 0 && errno != EINTR)) {
-      state.pid = 0;
-      return;
-    }
-    usleep(10000);
-  }
-  ::kill(state.pid, SIGKILL);
-  waitpid(state.pid, &status, 0);
-  state.pid = 0;
-}
-
-void Release(bool kill) {
   CloseFd(state.in);
-  Reap(kill);
   CloseFd(state.out);
   CloseFd(state.err);
+  ReapZombies();
   state.rate = 0;
+  state.headerHave = 0;
   state.dead = false;
   state.audio.clear();
+  state.head = 0;
+  state.boundary = SIZE_MAX;
+  state.marks.clear();
+  state.busy = false;
+  state.owedMs = 0;
+  state.receivedBytes = 0;
   state.errText.clear();
 }
 
-}  // namespace
+void MarkHung() {
+  ++state.counts.hung;
+  if (state.pid > 0) {
+    ::kill(state.pid, SIGKILL);
+    state.zombies.push_back(state.pid);
+    state.pid = 0;
+  }
+  state.dead = true;
+}
 
-bool MbrolaStart(const std::string& database) {
-  Release(true);
+// Moves whatever audio is ready into the kept buffer, the header first. A child that sends far
+// more than the durations written can make (twice as much, and two seconds more) is killed.
+void ReadOutput() {
+  if (state.out < 0 || state.dead) return;
+  uint8_t buffer[65536];
+  size_t taken = 0;
+  while (taken < kReadCap) {
+    ssize_t n = read(state.out, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return;  // nothing more for now
+    if (n == 0) {
+      state.dead = true;
+      return;
+    }
+    taken += static_cast<size_t>(n);
+    const uint8_t* p = buffer;
+    size_t left = static_cast<size_t>(n);
+    if (state.headerHave < kHeaderSize) {
+      size_t h = std::min(left, kHeaderSize - state.headerHave);
+      std::memcpy(state.header + state.headerHave, p, h);
+      state.headerHave += h;
+      p += h;
+      left -= h;
+      if (state.headerHave == kHeaderSize) {
+        const uint8_t* hd = state.header;
+        uint32_t rate = hd[24] | (hd[25] << 8) | (hd[26] << 16) |
+                        (static_cast<uint32_t>(hd[27]) << 24);
+        uint16_t bits = static_cast<uint16_t>(hd[34] | (hd[35] << 8));
+        if (std::memcmp(hd, "RIFF", 4) != 0 || rate == 0 || bits != 16 ||
+            (state.voiceRate != 0 && rate != state.voiceRate)) {
+          MarkHung();
+          return;
+        }
+        state.rate = rate;
+        if (state.voiceRate == 0) state.voiceRate = rate;
+      }
+    }
+    state.audio.insert(state.audio.end(), p, p + left);
+    state.receivedBytes += left;
+    if (state.rate != 0 &&
+        state.receivedBytes / 2 > 2 * state.owedMs * state.rate / 1000 + 2 * state.rate) {
+      MarkHung();
+      return;
+    }
+  }
+}
+
+// Reads away the child's warnings: those about missing diphones are counted, and an answer to
+// an end mark closes the utterance at the audio received by then (all of it, see above).
+void ReadErrors() {
+  if (state.err < 0) return;
+  char buffer[4096];
+  size_t taken = 0;
+  while (taken < kReadCap) {
+    ssize_t n = read(state.err, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    taken += static_cast<size_t>(n);
+    state.errText.append(buffer, static_cast<size_t>(n));
+  }
+  const std::string answer = std::string("-") + kMarkName + " unknown";
+  size_t start = 0, end;
+  while ((end = state.errText.find('\n', start)) != std::string::npos) {
+    std::string_view line(state.errText.data() + start, end - start);
+    start = end + 1;
+    if (line.find(answer) != std::string_view::npos) {
+      if (state.marks.empty()) continue;
+      bool utterance = state.marks.front();
+      state.marks.pop_front();
+      if (utterance) {
+        ReadOutput();  // every sample before the mark is in the pipe
+        if (state.boundary == SIZE_MAX) state.boundary = state.audio.size() & ~size_t{1};
+      }
+    } else if (line.find(kMarkName) == std::string_view::npos &&
+               line.find("unknown") != std::string_view::npos) {
+      ++state.counts.unknownDiphones;
+    }
+  }
+  state.errText.erase(0, start);
+  if (state.errText.size() > 4096) state.errText.clear();  // no line end in sight: not a warning
+}
+
+void Pump() {
+  ReadErrors();
+  ReadOutput();
+}
+
+// Audio that may be handed out now, in bytes.
+size_t Handable() {
+  size_t limit = std::min(state.boundary, state.audio.size());
+  return limit > state.head ? limit - state.head : 0;
+}
+
+bool HasSomething() {
+  return Handable() >= 2 || state.boundary != SIZE_MAX || state.dead || state.pid <= 0;
+}
+
+// Writes all of text, reading the child's output meanwhile so that it never stalls on it.
+// Waits for room in its input through WaitBounded.
+bool WriteAll(const std::string& text) {
+  if (state.in < 0 || state.dead) return false;
+  size_t done = 0;
+  auto attempt = [&]() {
+    for (;;) {
+      if (state.dead) return true;
+      ssize_t n = write(state.in, text.data() + done, text.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+        if (done == text.size()) return true;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      state.dead = true;  // EPIPE: the child has gone
+      return true;
+    }
+    Pump();  // the child's input is full: it is busy, or waiting for its output to be read
+    return state.dead;
+  };
+  if (attempt()) return !state.dead;
+  WaitEnd end = WaitBounded(attempt, kStallMs, {state.out, state.err});
+  if (end == WaitEnd::TimedOut) MarkHung();
+  return end == WaitEnd::Ready && !state.dead;
+}
+
+// The program's path: a name with a slash as it is, else the first executable on PATH.
+std::string FindProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    size_t colon = dirs.find(':', start);
+    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos
+                                                                    : colon - start);
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string::npos) return "";
+    start = colon + 1;
+  }
+}
+
+// Starts a child for state.database and writes the flush and mark it answers first.
+bool Spawn() {
+  Release();
   signal(SIGPIPE, SIG_IGN);
-  std::string path = MapPath(database);
+  state.program = FindProgram("mbrola");
+  if (state.program.empty()) return false;
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe2(inPipe, O_CLOEXEC) != 0) return false;
   if (pipe2(outPipe, O_CLOEXEC) != 0) {
@@ -194,34 +280,32 @@ bool MbrolaStart(const std::string& database) {
     close(inPipe[0]), close(inPipe[1]), close(outPipe[0]), close(outPipe[1]);
     return false;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  // The child starts with the default SIGPIPE action and no blocked signals.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGUSR1);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  std::vector<std::string> args = {"mbrola", "-e", path, "-", "-.wav"};
+  std::vector<std::string> args = {"mbrola", "-e", state.database, "-", "-.wav"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  pid_t pid = 0;
-  int r = posix_spawnp(&pid, "mbrola", &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  const pid_t parent = getpid();
+  // Only async-signal-safe calls between fork and exec.
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(inPipe[0], 0);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGUSR1, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Killed with the thread that started it, even when stopped or when we die by a signal.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    execve(state.program.c_str(), argv.data(), environ);
+    _exit(127);
+  }
   close(inPipe[0]);
   close(outPipe[1]);
   close(errPipe[1]);
-  if (r != 0) {
+  if (pid < 0) {
     close(inPipe[1]), close(outPipe[0]), close(errPipe[0]);
     return false;
   }
@@ -232,30 +316,29 @@ bool MbrolaStart(const std::string& database) {
   SetNonBlocking(state.in);
   SetNonBlocking(state.out);
   SetNonBlocking(state.err);
+  state.marks.push_back(false);
+  if (!WriteAll(kMarkLines)) {
+    Release();
+    return false;
+  }
+  return true;
+}
 
-  // The header of the WAVE stream arrives with the first flush.
-  if (!WriteAll("#\n")) {
-    Release(true);
-    return false;
-  }
-  uint64_t deadline = NowMs() + 2000;
-  while (state.audio.size() < 44) {
-    if (!ReadAvailable()) break;
-    if (state.audio.size() >= 44) break;
-    uint64_t now = NowMs();
-    if (now >= deadline) break;
-    WaitOutput(static_cast<int>(deadline - now));
-  }
-  if (state.audio.size() < 44 || std::memcmp(state.audio.data(), "RIFF", 4) != 0) {
-    Release(true);
-    return false;
-  }
-  const uint8_t* h = state.audio.data();
-  state.rate = h[24] | (h[25] << 8) | (h[26] << 16) | (static_cast<uint32_t>(h[27]) << 24);
-  uint16_t bits = static_cast<uint16_t>(h[34] | (h[35] << 8));
-  state.audio.erase(state.audio.begin(), state.audio.begin() + 44);
-  if (state.rate == 0 || bits != 16) {
-    Release(true);
+}  // namespace
+
+bool MbrolaStart(const std::string& database) {
+  Release();
+  state.database = MapPath(database);
+  state.voiceRate = 0;
+  if (!Spawn()) return false;
+  WaitEnd end = WaitBounded(
+      [] {
+        Pump();
+        return state.dead || (state.marks.empty() && state.rate != 0);
+      },
+      kStartMs, {state.out, state.err});
+  if (end == WaitEnd::TimedOut || state.dead || (end == WaitEnd::Ready && state.rate == 0)) {
+    Release();
     return false;
   }
   return true;
@@ -266,69 +349,116 @@ bool MbrolaRunning() { return state.pid > 0 && !state.dead; }
 uint32_t MbrolaSampleRate() { return state.pid > 0 ? state.rate : 0; }
 
 bool MbrolaWrite(const std::string& line) {
-  DrainErrors();
+  Pump();
   if (!WriteAll(line + "\n")) return false;
-  if (!line.empty() && line[0] != ';') ++state.counts.linesWritten;
+  state.busy = true;
+  if (!line.empty() && line[0] != ';' && line[0] != '#') {
+    ++state.counts.linesWritten;
+    size_t blank = line.find_first_of(" \t");
+    if (blank != std::string::npos) {
+      long ms = std::strtol(line.c_str() + blank, nullptr, 10);
+      if (ms > 0) state.owedMs += static_cast<uint64_t>(ms);
+    }
+  }
   return true;
 }
 
 bool MbrolaFlush() {
-  DrainErrors();
-  return WriteAll("#\n");
+  Pump();
+  state.busy = true;
+  state.marks.push_back(true);
+  return WriteAll(kMarkLines);
 }
 
-int MbrolaRead(int16_t* samples, int maxSamples, int waitMs) {
-  if (state.pid <= 0) return -1;
-  bool alive = ReadAvailable();
-  if (state.audio.size() < 2 && alive && waitMs > 0) {
-    WaitOutput(waitMs);
-    alive = ReadAvailable();
+int MbrolaRead(int16_t* samples, int maxSamples) {
+  if (state.pid <= 0 && Handable() < 2) return kMbrolaDead;
+  Pump();
+  size_t n = std::min(Handable() / 2, static_cast<size_t>(maxSamples < 0 ? 0 : maxSamples));
+  if (n > 0) {
+    std::memcpy(samples, state.audio.data() + state.head, n * 2);
+    state.head += n * 2;
+    return static_cast<int>(n);
   }
-  DrainErrors();
-  size_t n = std::min(state.audio.size() / 2, static_cast<size_t>(maxSamples < 0 ? 0 : maxSamples));
-  if (n == 0) return alive ? 0 : -1;
-  std::memcpy(samples, state.audio.data(), n * 2);
-  state.audio.erase(state.audio.begin(), state.audio.begin() + static_cast<long>(n * 2));
-  return static_cast<int>(n);
+  if (state.boundary != SIZE_MAX && state.head >= state.boundary) {
+    // The utterance is over; what came after its mark stays for the next one.
+    state.audio.erase(state.audio.begin(), state.audio.begin() + static_cast<long>(state.head));
+    state.receivedBytes = state.audio.size();
+    state.head = 0;
+    state.boundary = SIZE_MAX;
+    state.busy = false;
+    state.owedMs = 0;
+    return kMbrolaEnd;
+  }
+  if (state.head > (1u << 20)) {  // keep the buffer from growing in a long utterance
+    state.audio.erase(state.audio.begin(), state.audio.begin() + static_cast<long>(state.head));
+    if (state.boundary != SIZE_MAX) state.boundary -= state.head;
+    state.head = 0;
+  }
+  return state.dead || state.pid <= 0 ? kMbrolaDead : 0;
 }
 
-bool MbrolaIdle() {
-  if (state.pid <= 0) return true;
-  if (!ReadAvailable()) return true;  // a dead child has nothing left to say
-  DrainErrors();
-  return state.audio.size() < 2 && PendingBytes(state.in) == 0 && PendingBytes(state.out) == 0 &&
-         ChildSleeping() && PendingBytes(state.out) == 0;
+MbrolaWaitEnd MbrolaWait() {
+  Pump();
+  if (HasSomething() || !state.busy) return MbrolaWaitEnd::Ready;
+  WaitEnd end = WaitBounded(
+      [] {
+        Pump();
+        return HasSomething();
+      },
+      kStallMs, {state.out, state.err});
+  switch (end) {
+    case WaitEnd::Ready: return MbrolaWaitEnd::Ready;
+    case WaitEnd::Key: return MbrolaWaitEnd::Key;
+    case WaitEnd::Stopped: return MbrolaWaitEnd::Stopped;
+    case WaitEnd::TimedOut: break;
+  }
+  MarkHung();
+  return MbrolaWaitEnd::Hung;
 }
+
+bool MbrolaBusy() { return state.busy; }
 
 bool MbrolaReset() {
-  if (state.pid <= 0 || state.dead) return false;
-  if (MbrolaIdle()) {  // nothing is under way: there is nothing to drop
+  if (state.pid > 0 && !state.dead && !state.busy) {
+    // Nothing under way; silence after the last end may wait in the pipe and is dropped.
+    Pump();
     state.audio.clear();
+    state.head = 0;
+    state.receivedBytes = 0;
     return !state.dead;
   }
-  ::kill(state.pid, SIGUSR1);
-  if (!WriteAll("\n#\n")) return false;
-  uint64_t deadline = NowMs() + 1000;
-  // The child needs a moment to take the signal and the flush; it counts as idle only once
-  // both have been read and its output is empty.
-  for (;;) {
-    if (!ReadAvailable()) return false;
-    state.audio.clear();
-    if (MbrolaIdle()) break;
-    if (NowMs() >= deadline) break;
-    WaitOutput(2);
-  }
-  state.audio.clear();
-  return true;
+  if (state.database.empty()) return false;
+  return Spawn();
 }
 
-void MbrolaClose() { Release(false); }
+void MbrolaClose() {
+  if (state.pid <= 0) return Release();
+  CloseFd(state.in);  // the child ends at the end of its input
+  pid_t pid = state.pid;
+  WaitBounded(
+      [pid] {
+        Pump();
+        state.audio.clear();
+        state.head = 0;
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) {
+          state.pid = 0;
+          return true;
+        }
+        return false;
+      },
+      kStallMs, {state.out, state.err});
+  Release();
+}
 
-void MbrolaKill() { Release(true); }
+void MbrolaKill() { Release(); }
 
 void InitMbrolaProcess() {
-  Release(true);
+  Release();
+  std::vector<pid_t> zombies = std::move(state.zombies);
   state = MbrolaProcessState{};
+  state.zombies = std::move(zombies);
 }
 
 int MbrolaProcessId() { return static_cast<int>(state.pid); }
