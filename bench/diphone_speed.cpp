@@ -1,6 +1,6 @@
 // Speed of the built-in voice against espeak-ng on a long Portuguese text.
 //
-//     bench_diphone_speed [--words=N] [--keep]
+//     bench_diphone_speed [--words=N] [--runs=N] [--keep]
 //
 // Reads hexagram texts from the build's data root until at least N words (default 2000) are
 // gathered, then speaks them to WAVE files, one after the other:
@@ -8,10 +8,14 @@
 //      catching every flush (the synthesizer's own speed);
 //   2. the whole process as a user runs it: `arauto-fala --wav=FILE --file=TEXT` (start-up,
 //      configuration, voice data, the text reader and the writing of the file included);
-//   3. `espeak-ng -v pt-br -w FILE -f TEXT` on the same text.
-// For the two processes it prints the elapsed time, the processor time (user + system, which
-// other work on the machine disturbs less) and the peak memory, and the ratios against
-// espeak-ng. The data root is found next to the executable (share/hexafala) or named by
+//   3. `espeak-ng -v pt-br -w FILE -f TEXT` on the same text;
+//   4. the MBROLA voice against its peer over the same br4 voice, in pairs run one after the
+//      other (--runs, default 5): `arauto-fala --server=3 --wav=FILE --file=TEXT` and
+//      `espeak-ng -v mb-br4 -w FILE -f TEXT` (left out when mbrola or br4 is not installed).
+// For the processes it prints the elapsed time, the processor time (user + system, the
+// children it has waited for included, which other work on the machine disturbs less) and the
+// peak memory, and the ratios against espeak-ng; for the pairs min / median / max of each and
+// of the ratio within each pair, and the machine's load. The data root is found next to the executable (share/hexafala) or named by
 // HEXAFALA_DATA; arauto-fala is looked for beside this benchmark.
 #include <algorithm>
 #include <chrono>
@@ -101,17 +105,74 @@ ProcessRun RunProcess(const std::vector<std::string>& args) {
 
 }  // namespace
 
+// The load average over the last minute, as uptime prints it.
+double LoadAverage() {
+  std::ifstream f("/proc/loadavg");
+  double load = -1;
+  f >> load;
+  return load;
+}
+
+// min / median / max of a list of numbers.
+struct Spread {
+  double min, median, max;
+};
+Spread SpreadOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v.front(), v[v.size() / 2], v.back()};
+}
+
+// The MBROLA voice against espeak-ng's over br4, pair by pair.
+void CompareMbrola(const fs::path& work, const std::string& text, int runs) {
+  if (!fs::exists("/usr/share/mbrola/br4/br4")) {
+    std::printf("MBROLA voice: the br4 voice is not installed (not measured)\n");
+    return;
+  }
+  const std::string fala = ExecutableFolder() + "/arauto-fala";
+  std::vector<double> oursElapsed, peerElapsed, oursCpu, peerCpu, ratio;
+  double loadBefore = LoadAverage();
+  for (int i = 0; i < runs; ++i) {
+    ProcessRun ours = RunProcess({fala, "--server=3", "--wav=" + (work / "mbrola.wav").string(),
+                                  "--file=" + text});
+    ProcessRun peer = RunProcess({"espeak-ng", "-v", "mb-br4", "-w",
+                                  (work / "mb-br4.wav").string(), "-f", text});
+    if (!ours.ok || !peer.ok) {
+      std::printf("MBROLA voice: %s could not be run\n", ours.ok ? "espeak-ng -v mb-br4" : fala.c_str());
+      return;
+    }
+    oursElapsed.push_back(ours.elapsed);
+    peerElapsed.push_back(peer.elapsed);
+    oursCpu.push_back(ours.processor);
+    peerCpu.push_back(peer.processor);
+    ratio.push_back(ours.elapsed / peer.elapsed);
+  }
+  auto line = [](const char* what, const std::vector<double>& v, const char* unit) {
+    Spread s = SpreadOf(v);
+    std::printf("  %-44s min %.3f  median %.3f  max %.3f%s\n", what, s.min, s.median, s.max, unit);
+  };
+  std::printf("MBROLA voice, %d pairs (load %.2f before, %.2f after):\n", runs, loadBefore,
+              LoadAverage());
+  line("arauto-fala --server=3 --wav, elapsed", oursElapsed, " s");
+  line("espeak-ng -v mb-br4 -w, elapsed", peerElapsed, " s");
+  line("arauto-fala --server=3 --wav, processor", oursCpu, " s");
+  line("espeak-ng -v mb-br4 -w, processor", peerCpu, " s");
+  line("elapsed, ours / peer in each pair", ratio, " (target: at most 1)");
+}
+
 int main(int argc, char** argv) {
   size_t wanted = 2000;
+  int runs = 5;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--words=", 0) == 0) {
       wanted = std::stoul(a.substr(8));
+    } else if (a.rfind("--runs=", 0) == 0) {
+      runs = std::max(1, std::atoi(a.c_str() + 7));
     } else if (a == "--keep") {
       keep = true;
     } else {
-      std::cerr << "usage: bench_diphone_speed [--words=N] [--keep]\n";
+      std::cerr << "usage: bench_diphone_speed [--words=N] [--runs=N] [--keep]\n";
       return 2;
     }
   }
@@ -231,6 +292,7 @@ int main(int argc, char** argv) {
     std::printf("In-process synthesizer against espeak-ng: %.1f times faster\n",
                 espeak.elapsed / ours);
   }
+  CompareMbrola(work, text, runs);
   if (keep) {
     std::printf("Audio kept in %s\n", work.c_str());
   } else {
