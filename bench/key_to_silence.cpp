@@ -20,8 +20,11 @@
 //              (periods it came too late for), printed with the device period.
 //
 // usage: bench_key_to_silence [--cuts=N] [--period=FRAMES] [--headless-only|--real-only]
+// Each speech server that plays through the WAV engine also gets a first-sample line: from
+// ServerSpeak of a short sentence until its first period is handed to the device.
 // Prints, for each case, min / p50 / p95 / max in milliseconds. Targets on the real front end:
-// key-to-silence p95 at most one device period + 1 ms, key-to-echo p95 at most 30 ms.
+// key-to-silence p95 at most one device period + 1 ms, key-to-echo p95 at most 30 ms, the first
+// sample of a short sentence within 10 ms.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -198,6 +201,34 @@ void SpeakThroughServer(const std::string& text) {
   spc::WaitSpeech();
 }
 
+// The first sample of a short sentence at the device: from ServerSpeak until the first period
+// carrying its audio is handed to the device, the device idle before each.
+void FirstSample(int tries, Stats& out) {
+  const std::string sentence = "Sim, tudo bem.";
+  for (int i = 0; i < tries; ++i) {
+    spc::WaitSpeech();
+    plat::sdl::WaveTiming t = plat::Sdl().GetWaveTiming();
+    plat::Sleep(2 * t.periodUs / 1000 + 2);  // two periods of silence: the next sound starts anew
+    uint64_t beginUs = plat::sdl::NowMicros();
+    eng::ServerSpeak(sentence);
+    for (;;) {
+      t = plat::Sdl().GetWaveTiming();
+      if (t.soundStartUs >= beginUs) {
+        out.Add(static_cast<double>(t.soundStartUs - beginUs) / 1000.0);
+        break;
+      }
+      if (plat::sdl::NowMicros() - beginUs > 1000000) {
+        ++out.unmeasured;
+        break;
+      }
+      eng::ServerIsSpeaking(false);  // a server speaking on a thread of its own is served
+      plat::Sleep(1);
+    }
+    eng::ServerStop();
+    while (wav::IsWavePlaying()) plat::WaitMessage();
+  }
+}
+
 // Key-to-echo in the question field: from a typed character reaching the platform until the
 // first sample of its character sound is handed to the device. Keys come 150 to 450 ms apart,
 // so some cut the echo before them.
@@ -235,8 +266,13 @@ void EchoInQuestionField(int keys, std::mt19937& rng, Stats& out) {
   DrainKeys();
 }
 
+struct FirstCase {
+  std::string name;
+  Stats first;
+};
+
 bool Real(int cuts, uint16_t period, std::vector<RealCase>& cases, Stats& echo,
-          double& periodMs) {
+          std::vector<FirstCase>& firsts, double& periodMs) {
   plat::Sdl().PreferDrivers("dummy", "dummy");
   plat::Sdl().PreferPeriodFrames(period);
   std::string error;
@@ -323,6 +359,8 @@ bool Real(int cuts, uint16_t period, std::vector<RealCase>& cases, Stats& echo,
     cases.push_back({"real, " + server.name + " streaming (long text)", 4000,
                      [text] { SpeakThroughServer(text); }, cuts / 2, {}, {}});
     run(cases.back());
+    firsts.push_back({"real, " + server.name + " first sample", {}});
+    FirstSample(cuts / 4, firsts.back().first);
     CloseServer();
   }
   EchoInQuestionField(cuts, rng, echo);
@@ -372,8 +410,9 @@ int main(int argc, char** argv) {
     if (real) {
       std::vector<RealCase> cases;
       Stats echo;
+      std::vector<FirstCase> firsts;
       double periodMs = 0;
-      if (Real(cuts, period, cases, echo, periodMs)) {
+      if (Real(cuts, period, cases, echo, firsts, periodMs)) {
         double limit = 0;
         for (const RealCase& c : cases) {
           c.silence.Print((c.name + ": to silence").c_str());
@@ -381,6 +420,12 @@ int main(int argc, char** argv) {
           if (!c.silence.ms.empty()) limit = std::max(limit, c.silence.At(0.95));
         }
         echo.Print("real, key-to-echo (question field)");
+        for (const FirstCase& f : firsts) {
+          f.first.Print((f.name + " of a short sentence after ServerSpeak").c_str());
+          if (!f.first.ms.empty())
+            std::printf("  max %.2f ms (target 10 ms): %s\n", f.first.At(1),
+                        f.first.At(1) <= 10 ? "met" : "NOT met");
+        }
         std::printf("worst key-to-silence p95 %.2f ms (target one period + 1 ms = %.2f ms): %s\n",
                     limit, periodMs + 1, limit <= periodMs + 1 ? "met" : "NOT met");
         double e95 = echo.ms.empty() ? 0.0 : echo.At(0.95);
