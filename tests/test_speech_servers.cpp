@@ -265,6 +265,63 @@ TEST_F(NoModulesTest, SpeechdGivesWayToTheBuiltInVoice) {
   ExpectTheBuiltInVoice("VOZ=1\r\nTIPOSAPI=5\r\n");
 }
 
+// ---- The text-to-speech server over a failing mbrola
+
+// An mbrola that dies at the phoneme k, as one over a damaged database does: the server is given
+// up after its failures, the speech layer says so once and speaks with the built-in voice, this
+// text first.
+TEST_F(ServersTest, AnMbrolaThatKeepsFailingGivesWayToTheBuiltInVoiceWithOneMessage) {
+  if (!std::filesystem::exists("/usr/bin/mbrola") ||
+      !std::filesystem::exists("/usr/share/mbrola/br4/br4"))
+    GTEST_SKIP() << "mbrola or its br4 voice is not installed";
+  std::filesystem::path tts = root_ / "winara" / "brisatts";
+  std::filesystem::create_directories(tts);
+  for (const char* ext : {"nrl", "exc", "abr", "pro"})
+    std::filesystem::copy_file(std::string(HEXAFALA_SOURCE_DIR) + "/data/root/winara/brisatts/portug." + ext,
+                               tts / (std::string("portug.") + ext));
+  std::filesystem::copy_file(
+      std::string(HEXAFALA_BINARY_DIR) + "/share/hexafala/winara/brisatts/portug.dfn",
+      tts / "portug.dfn");
+  std::filesystem::create_directories(root_ / "bin");
+  std::ofstream(root_ / "bin" / "mbrola")
+      << "#!/bin/sh\nawk -W interactive '/^k /{print \"PANIC\" > \"/dev/stderr\"; exit 3} "
+         "{print; fflush()}' | /usr/bin/mbrola \"$@\"\n";
+  std::filesystem::permissions(root_ / "bin" / "mbrola", std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", ((root_ / "bin").string() + ":" + path).c_str(), 1);
+
+  StartWithServer("TIPOSAPI=3\r\n");
+  ASSERT_TRUE(spc::Speech().serverActive);
+  hl::ClearRecords();
+  spc::SpeakText("ola");  // no k: the server speaks it
+  spc::WaitSpeech();
+  EXPECT_TRUE(spc::Speech().serverActive);
+  Names spoken = Heard();
+  EXPECT_FALSE(spoken.empty());
+  EXPECT_EQ(std::count(spoken.begin(), spoken.end(), "tts"), long(spoken.size()));
+
+  hl::ClearRecords();
+  testing::internal::CaptureStderr();
+  spc::SpeakText("casa");
+  spc::WaitSpeech();
+  spc::SpeakText("casa");
+  spc::WaitSpeech();
+  std::string reported = testing::internal::GetCapturedStderr();
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_FALSE(spc::Speech().serverActive);
+  EXPECT_TRUE(eng::ServerDropped());
+  EXPECT_EQ(eng::ServerState().open, nullptr);
+  // One message, said and written once; the text after it, and the next one, by the built-in
+  // voice.
+  size_t first = reported.find("deixou de responder");
+  EXPECT_NE(first, std::string::npos) << reported;
+  EXPECT_EQ(reported.find("deixou de responder", first + 1), std::string::npos) << reported;
+  Names heard = Heard();
+  EXPECT_GE(std::count(heard.begin(), heard.end(), "synth"), 3) << heard.size();
+  EXPECT_TRUE(hl::MessageBoxes().empty());
+  spc::EndSpeech();
+}
+
 // ---- espeak-ng
 
 class EspeakTest : public ServersTest {

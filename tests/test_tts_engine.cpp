@@ -3,8 +3,12 @@
 // stress.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -325,6 +329,151 @@ TEST_F(TtsEngineTest, StressAgreesWithEspeakOnOrdinaryWords) {
   }
   ASSERT_GE(total, 200);
   EXPECT_GE(agree * 100, total * 98) << agree << "/" << total << "; differ:" << misses;
+}
+
+// ---- Engines that stop answering, flood, or die
+
+// The state letter of a process in /proc ('-' once it is gone).
+char ProcessState(int pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(f)), {});
+  size_t paren = all.rfind(')');
+  return paren == std::string::npos || paren + 2 >= all.size() ? '-' : all[paren + 2];
+}
+bool Ended(int pid) {
+  char c = ProcessState(pid);
+  return c == '-' || c == 'Z' || c == 'X';
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+const char* const kLongText =
+    "O vento sopra sobre o lago e move a \xE1gua. O vento sopra sobre o lago e move a \xE1gua. "
+    "O vento sopra sobre o lago e move a \xE1gua. O vento sopra sobre o lago e move a \xE1gua.";
+
+// A stopped engine: a key ends the wait for its audio at once, and the stopped child is
+// replaced; without a key it is given up after its deadline, and the text is still heard from a
+// fresh one.
+TEST_F(TtsEngineTest, AStoppedEngineNeverHoldsTheProgram) {
+  ASSERT_TRUE(Open());
+  // With a key.
+  int stopped = plat::MbrolaProcessId();
+  ASSERT_EQ(kill(stopped, SIGSTOP), 0);
+  ASSERT_TRUE(hl::AddScriptLine("@" + std::to_string(hl::NowMicros() / 1000 + 200) + " key q"));
+  auto begin = std::chrono::steady_clock::now();
+  eng::TtsSpeak(kLongText);
+  EXPECT_LT(SecondsSince(begin), 0.9);  // before the deadline
+  ASSERT_TRUE(con::KeyPressed());
+  EXPECT_EQ(con::ReadKey(), 'q');
+  EXPECT_NE(plat::MbrolaProcessId(), stopped);
+  for (int i = 0; i < 200 && !Ended(stopped); ++i) usleep(5000);
+  EXPECT_TRUE(Ended(stopped)) << ProcessState(stopped);
+  // Without a key.
+  stopped = plat::MbrolaProcessId();
+  ASSERT_EQ(kill(stopped, SIGSTOP), 0);
+  plat::MbrolaCounters() = {};
+  hl::ClearRecords();
+  begin = std::chrono::steady_clock::now();
+  EXPECT_FALSE(eng::TtsSpeak(kLongText));
+  EXPECT_LT(SecondsSince(begin), 3.0);
+  EXPECT_EQ(plat::MbrolaCounters().hung, 1u);
+  EXPECT_EQ(eng::TtsDriver().recoveries, 1);
+  EXPECT_GT(eng::TtsDriver().bytesPlayed, 100000u);  // the whole text, from the fresh engine
+  EXPECT_TRUE(plat::MbrolaRunning());
+}
+
+// Fake engines on PATH, each a script around the real one.
+class FakeEngineTest : public TtsEngineTest {
+ protected:
+  void SetUp() override {
+    TtsEngineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    std::filesystem::create_directories(root_ / "bin");
+    setenv("PATH", ((root_ / "bin").string() + ":" + path_).c_str(), 1);
+  }
+  void TearDown() override {
+    eng::InitTtsDriver();
+    setenv("PATH", path_.c_str(), 1);
+    TtsEngineTest::TearDown();
+  }
+  void Fake(const std::string& body) {
+    std::filesystem::path f = root_ / "bin" / "mbrola";
+    std::ofstream(f) << "#!/bin/sh\n" << body << "\n";
+    std::filesystem::permissions(f, std::filesystem::perms::owner_all);
+  }
+  std::string path_;
+};
+
+// A child that sends its header and then nothing: the open gives up after its deadline.
+TEST_F(FakeEngineTest, AnEngineThatNeverAnswersIsNotOpened) {
+  Fake("printf '#\\n' | /usr/bin/mbrola -e \"$2\" - -.wav\nexec sleep 60");
+  auto begin = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Open());
+  EXPECT_LT(SecondsSince(begin), 3.0);
+  EXPECT_FALSE(plat::MbrolaRunning());
+}
+
+// A child that sends endless audio once it has started speaking, and one that dies at some
+// phonemes as a damaged database makes it: each is given up after three failures, in a few
+// seconds, and is asked nothing more.
+TEST_F(FakeEngineTest, AnEngineThatFailsAgainAndAgainIsGivenUp) {
+  struct Case {
+    const char* what;
+    const char* script;
+    uint64_t hung;
+  } cases[] = {
+      {"endless audio", "exec 3>&1; awk -W interactive '/^k /{system(\"exec cat /dev/zero >&3\")} "
+                        "{print; fflush()}' | /usr/bin/mbrola \"$@\"", 3},
+      {"dies at k", "awk -W interactive '/^k /{print \"PANIC\" > \"/dev/stderr\"; exit 3} "
+                    "{print; fflush()}' | /usr/bin/mbrola \"$@\"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fake(c.script);
+    eng::InitTtsDriver();
+    plat::MbrolaCounters() = {};
+    ASSERT_TRUE(Open());
+    auto begin = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eng::TtsSpeak(Cp("Olá, tudo bem?")));  // no k: spoken as ever
+    EXPECT_FALSE(eng::TtsSpeak(Cp("As casas de campo, as casas de campo.")));
+    EXPECT_LT(SecondsSince(begin), 5.0);
+    EXPECT_TRUE(eng::TtsDriver().lost);
+    EXPECT_EQ(eng::TtsDriver().failures, eng::kTtsGiveUpFailures);
+    EXPECT_EQ(plat::MbrolaCounters().hung, c.hung);
+    EXPECT_FALSE(eng::TtsSpeak(Cp("Olá.")));
+    EXPECT_EQ(eng::TtsDriver().failures, eng::kTtsGiveUpFailures);
+  }
+}
+
+// The child ends with the program, even stopped and even when the program is killed by a
+// signal it does not handle.
+TEST_F(TtsEngineTest, TheEngineEndsWithTheProgram) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t program = fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    close(fds[0]);
+    int child = Open() ? plat::MbrolaProcessId() : 0;
+    ssize_t n = write(fds[1], &child, sizeof child);
+    (void)n;
+    for (;;) pause();
+  }
+  close(fds[1]);
+  int child = 0;
+  ASSERT_EQ(read(fds[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+  close(fds[0]);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(kill(child, SIGSTOP), 0);
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(program, &status, 0), program);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  for (int i = 0; i < 400 && !Ended(child); ++i) usleep(5000);
+  EXPECT_TRUE(Ended(child)) << ProcessState(child);
 }
 
 }  // namespace
