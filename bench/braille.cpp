@@ -6,7 +6,9 @@
 //
 // 1. Row to dots: the cursor row changes (a write on the headless console) until the new cells
 //    arrive at the display; p50 and p95 over N rounds (default 200).
-// 2. Key to queue: a key is pressed on the display until the console's key queue holds it.
+// 2. Key to queue: a key is pressed on the display until the console's key queue holds it; and,
+//    beside it, the daemon's own share: the same keys until a bare client of the daemon (its
+//    client library alone, waiting in brlapi_readKeyWithTimeout) has them.
 // 3. Opening with no daemon listening: the time the console's start loses to the look-up.
 // 4. N words (default 300) of the hexagram texts, spread over all 64, translated here and by
 //    `lou_translate --forward unicode.dis,pt-pt-g1.utb`: the share of words with the same cells,
@@ -25,6 +27,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <brlapi.h>
 
 #include "console/braille.h"
 #include "console/console.h"
@@ -74,12 +78,47 @@ fs::path StartConsole() {
   return root;
 }
 
+// The daemon's own hand-over of a display key: a bare client in the display's tty mode reads
+// the keys as they come.
+void BareClientKeys(FakeBrailleDisplay& display, int rounds) {
+  std::vector<uint8_t> memory(brlapi_getHandleSize());
+  brlapi_handle_t* handle = reinterpret_cast<brlapi_handle_t*>(memory.data());
+  std::string host = display.Host();
+  brlapi_connectionSettings_t settings = BRLAPI_SETTINGS_INITIALIZER;
+  settings.host = host.data();
+  if (brlapi__openConnection(handle, &settings, nullptr) < 0) {
+    std::printf("bare client: no connection to the daemon\n");
+    return;
+  }
+  if (brlapi__enterTtyModeWithPath(handle, nullptr, 0, nullptr) < 0) {
+    std::printf("bare client: no tty mode\n");
+    brlapi__closeConnection(handle);
+    return;
+  }
+  std::vector<double> keyMs;
+  int lost = 0;
+  for (int i = 0; i < rounds; ++i) {
+    auto t0 = Clock::now();
+    display.Send(i % 2 ? "LnUp" : "LnDn");
+    brlapi_keyCode_t code = 0;
+    if (brlapi__readKeyWithTimeout(handle, 2000, &code) != 1) {
+      ++lost;
+      continue;
+    }
+    keyMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  Report("display key to a bare client", keyMs, lost);
+  brlapi__leaveTtyMode(handle);
+  brlapi__closeConnection(handle);
+}
+
 void Latencies(int rounds) {
   FakeBrailleDisplay display(40);
   if (!display.Started()) {
     std::printf("no braille daemon: %s\n", display.Why().c_str());
     return;
   }
+  BareClientKeys(display, rounds);
   setenv("BRLAPI_HOST", display.Host().c_str(), 1);
   fs::path root = StartConsole();
   con::OpenConsole();
