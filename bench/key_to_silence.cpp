@@ -18,8 +18,13 @@
 //              video driver: a second thread posts the key; the sound ends when the last period
 //              that carried sound has been played out. The audio callback also counts underruns
 //              (periods it came too late for), printed with the device period.
+//   sound      a private PulseAudio started by the benchmark (a null sink, when `pulseaudio`
+//   server     and `parec` are installed), played through SDL's pulseaudio driver: the sound
+//              ends when the last audible sample reaches the sink's monitor, recorded as it is
+//              made; beside it the device's own figure, as on the real front end.
 //
-// usage: bench_key_to_silence [--cuts=N] [--period=FRAMES] [--headless-only|--real-only]
+// usage: bench_key_to_silence [--cuts=N] [--period=FRAMES]
+//                             [--headless-only|--real-only|--sound-server-only]
 // Each speech server that plays through the WAV engine also gets a first-sample line: from
 // ServerSpeak of a short sentence until its first period is handed to the device.
 // Prints, for each case, min / p50 / p95 / max in milliseconds. Targets on the real front end:
@@ -30,11 +35,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/consultation.h"
 #include "bench/stats.h"
@@ -375,12 +388,157 @@ bool Real(int cuts, uint16_t period, std::vector<RealCase>& cases, Stats& echo,
   return true;
 }
 
+// ---- Through a sound server: a private PulseAudio with a null sink.
+
+// A program started with its output to a pipe (-1 for none); 0 when it could not be.
+pid_t StartProgram(const std::vector<std::string>& args, int* out) {
+  int fds[2] = {-1, -1};
+  if (out != nullptr && pipe(fds) != 0) return 0;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(out != nullptr ? fds[1] : null, 1);
+    dup2(null, 2);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  if (out != nullptr) {
+    close(fds[1]);
+    *out = fds[0];
+  }
+  return pid > 0 ? pid : 0;
+}
+
+void EndProgram(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status;
+  waitpid(pid, &status, 0);
+}
+
+// The monitor of the null sink, read as it is made: when the last audible sample sounded.
+class MonitorRecorder {
+ public:
+  explicit MonitorRecorder(const std::string& source) {
+    pid_ = StartProgram({"parec", "-d", source, "--raw", "--format=s16le", "--rate=11025",
+                         "--channels=1", "--latency-msec=1"},
+                        &fd_);
+    if (pid_ > 0) reader_ = std::thread([this] { Read(); });
+  }
+  ~MonitorRecorder() {
+    EndProgram(pid_);
+    if (reader_.joinable()) reader_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Running() const { return pid_ > 0; }
+  uint64_t LastLoudUs() const { return lastLoudUs_; }
+
+ private:
+  void Read() {
+    int16_t buffer[512];
+    for (;;) {
+      ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return;
+      uint64_t now = plat::sdl::NowMicros();
+      size_t count = static_cast<size_t>(n) / 2;
+      for (size_t i = count; i-- > 0;) {
+        if (buffer[i] > 1000 || buffer[i] < -1000) {
+          lastLoudUs_ = now - (count - 1 - i) * 1000000 / 11025;
+          break;
+        }
+      }
+    }
+  }
+  pid_t pid_ = 0;
+  int fd_ = -1;
+  std::thread reader_;
+  std::atomic<uint64_t> lastLoudUs_{0};
+};
+
+// Key-to-silence heard through the sound server: from the key until the monitor's last
+// audible sample, beside the device's own figure, for the tone queued and streaming.
+void SoundServer(int cuts, uint16_t period) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("hexafala-bench-pulse-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "default.pa")
+      << "load-module module-native-protocol-unix socket=" << (dir / "native").string()
+      << " auth-anonymous=1\nload-module module-null-sink sink_name=bench\n"
+         "set-default-sink bench\n";
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  pid_t server = StartProgram({"env", "HOME=" + dir.string(), "pulseaudio", "-n", "-F", (dir / "default.pa").string(),
+                               "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no"},
+                              nullptr);
+  for (int i = 0; i < 500 && !fs::exists(dir / "native"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (server == 0 || !fs::exists(dir / "native")) {
+    std::printf("sound server: pulseaudio could not be started (not measured)\n");
+    EndProgram(server);
+    fs::remove_all(dir);
+    return;
+  }
+  setenv("PULSE_SERVER", ("unix:" + (dir / "native").string()).c_str(), 1);
+  {
+    MonitorRecorder monitor("bench.monitor");
+    plat::sdl::PreferDrivers("dummy", "pulseaudio");
+    plat::sdl::PreferPeriodFrames(period);
+    std::string error;
+    if (!monitor.Running() || !Start("window", error)) {
+      std::printf("sound server: %s\n", monitor.Running() ? error.c_str() : "parec did not run");
+    } else {
+      spc::StartSpeech(0, app::PromptFolderSetting());
+      static std::vector<uint8_t> shortTone = LongSound(3), longTone = LongSound(20);
+      std::mt19937 rng(4242);
+      for (auto* tone : {&shortTone, &longTone}) {
+        Stats heard, device;
+        std::uniform_int_distribution<uint32_t> delay(100, 1500);
+        int n = tone == &shortTone ? cuts : cuts / 2;
+        for (int i = 0; i < n; ++i) {
+          std::atomic<uint64_t> keyUs{0};
+          std::thread key(PostKeyLater, delay(rng), uint8_t{13}, std::ref(keyUs));
+          wav::PlayWaveData(tone->data(), static_cast<uint32_t>(tone->size()), kRate, 8, 1);
+          key.join();
+          while (wav::IsWavePlaying()) plat::WaitMessage();
+          plat::Sleep(300);  // the server's buffer and the monitor's have run out
+          plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
+          uint64_t loud = monitor.LastLoudUs();
+          if (loud >= keyUs && t.soundEndUs >= keyUs) {
+            heard.Add(static_cast<double>(loud - keyUs) / 1000.0);
+            device.Add(static_cast<double>(t.soundEndUs - keyUs) / 1000.0);
+          } else {
+            ++heard.unmeasured;
+          }
+          DrainKeys();
+        }
+        const char* name = tone == &shortTone ? "tone queued (3 s)" : "tone streaming (20 s)";
+        heard.Print((std::string("sound server, ") + name + ": heard").c_str(), 44);
+        device.Print((std::string("sound server, ") + name + ": device").c_str(), 44);
+        if (!heard.ms.empty())
+          std::printf("  heard p95 %.2f ms (target 20 ms): %s\n", heard.At(0.95),
+                      heard.At(0.95) <= 20 ? "met" : "NOT met");
+      }
+      plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
+      std::printf("sound server: device period %u frames = %.2f ms\n", t.periodFrames,
+                  t.periodUs / 1000.0);
+      spc::EndSpeech();
+      plat::Shutdown();
+    }
+  }
+  unsetenv("PULSE_SERVER");
+  EndProgram(server);
+  fs::remove_all(dir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int cuts = 200;
   uint16_t period = 0;
-  bool headless = true, real = true;
+  bool headless = true, real = true, soundServer = true;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--cuts=", 0) == 0) {
@@ -389,11 +547,17 @@ int main(int argc, char** argv) {
       period = static_cast<uint16_t>(std::clamp(std::atoi(a.c_str() + 9), 0, 4096));
     } else if (a == "--headless-only") {
       real = false;
+      soundServer = false;
     } else if (a == "--real-only") {
       headless = false;
+      soundServer = false;
+    } else if (a == "--sound-server-only") {
+      headless = false;
+      real = false;
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--cuts=N] [--period=FRAMES] [--headless-only|--real-only]\n",
+                   "usage: %s [--cuts=N] [--period=FRAMES] "
+                   "[--headless-only|--real-only|--sound-server-only]\n",
                    argv[0]);
       return 2;
     }
@@ -433,6 +597,7 @@ int main(int argc, char** argv) {
                     !echo.ms.empty() && e95 <= 30 ? "met" : "NOT met");
       }
     }
+    if (soundServer) SoundServer(cuts, period);
   } catch (const plat::ProgramExit& e) {
     std::printf("the program ended early (code %d)\n", e.code);
     return 1;
