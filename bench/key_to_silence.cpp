@@ -522,8 +522,10 @@ void SoundServer(int cuts, uint16_t period) {
                       heard.At(0.95) <= 20 ? "met" : "NOT met");
       }
       plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
-      std::printf("sound server: device period %u frames = %.2f ms\n", t.periodFrames,
-                  t.periodUs / 1000.0);
+      std::printf("sound server: device period %u frames = %.2f ms; %llu periods, %llu underruns\n",
+                  t.periodFrames, t.periodUs / 1000.0,
+                  static_cast<unsigned long long>(t.callbacks),
+                  static_cast<unsigned long long>(t.underruns));
       spc::EndSpeech();
       plat::Shutdown();
     }

@@ -32,8 +32,19 @@ bool FormatPlayable(const WaveFormat& f) {
 // reset is heard within one short period. Half that (64 frames at 11025 Hz) halves the time to
 // silence, but on a busy machine the callback then comes too late about ten times as often
 // (bench_key_to_silence --period=64 counts it), and every such period is a crackle.
+//
+// A sound server (PulseAudio, PipeWire) keeps about one more period of its own between the
+// device and the card, which a reset cannot take back: there the period is at most about 6 ms,
+// so that what a key leaves sounding stays within about 12 ms (the server's own buffer also
+// covers a late callback, so this costs no more crackles: bench_key_to_silence measures both).
+bool ThroughSoundServer() {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  return driver != nullptr &&
+         (std::strcmp(driver, "pulseaudio") == 0 || std::strcmp(driver, "pipewire") == 0);
+}
+
 uint16_t PeriodFrames(uint32_t rate) {
-  uint32_t limit = std::max<uint32_t>(64, rate * 12 / 1000);
+  uint32_t limit = std::max<uint32_t>(64, rate * (ThroughSoundServer() ? 6 : 12) / 1000);
   uint16_t frames = 64;
   while (static_cast<uint32_t>(frames) * 2 <= limit && frames < 4096) frames *= 2;
   return frames;
