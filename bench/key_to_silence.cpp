@@ -484,8 +484,8 @@ void SoundServer(int cuts, uint16_t period) {
   setenv("PULSE_SERVER", ("unix:" + (dir / "native").string()).c_str(), 1);
   {
     MonitorRecorder monitor("bench.monitor");
-    plat::sdl::PreferDrivers("dummy", "pulseaudio");
-    plat::sdl::PreferPeriodFrames(period);
+    plat::Sdl().PreferDrivers("dummy", "pulseaudio");
+    plat::Sdl().PreferPeriodFrames(period);
     std::string error;
     if (!monitor.Running() || !Start("window", error)) {
       std::printf("sound server: %s\n", monitor.Running() ? error.c_str() : "parec did not run");
@@ -504,7 +504,7 @@ void SoundServer(int cuts, uint16_t period) {
           key.join();
           while (wav::IsWavePlaying()) plat::WaitMessage();
           plat::Sleep(300);  // the server's buffer and the monitor's have run out
-          plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
+          plat::sdl::WaveTiming t = plat::Sdl().GetWaveTiming();
           uint64_t loud = monitor.LastLoudUs();
           if (loud >= keyUs && t.soundEndUs >= keyUs) {
             heard.Add(static_cast<double>(loud - keyUs) / 1000.0);
@@ -521,7 +521,7 @@ void SoundServer(int cuts, uint16_t period) {
           std::printf("  heard p95 %.2f ms (target 20 ms): %s\n", heard.At(0.95),
                       heard.At(0.95) <= 20 ? "met" : "NOT met");
       }
-      plat::sdl::WaveTiming t = plat::sdl::GetWaveTiming();
+      plat::sdl::WaveTiming t = plat::Sdl().GetWaveTiming();
       std::printf("sound server: device period %u frames = %.2f ms; %llu periods, %llu underruns\n",
                   t.periodFrames, t.periodUs / 1000.0,
                   static_cast<unsigned long long>(t.callbacks),
