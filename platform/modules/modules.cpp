@@ -197,6 +197,7 @@ const char* FileName(Module m) {
     case Module::Espeak: return "hexafala_espeak.so";
     case Module::Speechd: return "hexafala_speechd.so";
     case Module::Braille: return "hexafala_brlapi.so";
+    case Module::Atspi: return "hexafala_atspi.so";
     case Module::Count: break;
   }
   return "";

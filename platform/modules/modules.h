@@ -24,7 +24,7 @@
 
 namespace plat::modules {
 
-enum class Module { Sdl, Espeak, Speechd, Braille, Count };
+enum class Module { Sdl, Espeak, Speechd, Braille, Atspi, Count };
 
 // The module's file name ("hexafala_sdl.so"...).
 const char* FileName(Module m);

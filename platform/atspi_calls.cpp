@@ -1,0 +1,74 @@
+// The calls of clients/atspi/atspi_window.h as the programs have them: each forwards to the
+// module hexafala_atspi.so, which WindowOpened loads when the desktop can have it (a session or
+// accessibility bus is named or there, and NO_AT_BRIDGE is not 1). Until then, and without the
+// module, every call does nothing.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/clients/atspi/atspi_window.h"
+#include "platform/modules.h"
+
+namespace plat::atspi {
+
+namespace {
+
+bool Set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// Whether there is a bus to look for assistive technology on. Without one the module is not
+// loaded at all (the bus library would otherwise try to start a session bus of its own).
+bool BusWanted() {
+  const char* off = std::getenv("NO_AT_BRIDGE");
+  if (off && std::strcmp(off, "1") == 0) return false;
+  if (Set("AT_SPI_BUS_ADDRESS") || Set("DBUS_SESSION_BUS_ADDRESS")) return true;
+  const char* run = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st{};
+  return run && *run && stat((std::string(run) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+const AtspiOps* Ops() { return static_cast<const AtspiOps*>(modules::IfLoaded(modules::Module::Atspi)); }
+
+}  // namespace
+
+void WindowOpened(const std::string& program, const std::string& title) {
+  if (!Ops() && !BusWanted()) return;
+  if (auto ops = static_cast<const AtspiOps*>(modules::Load(modules::Module::Atspi)))
+    ops->windowOpened(program, title);
+}
+
+void ScreenChanged(const uint8_t* cells, int caretCol, int caretRow) {
+  if (const AtspiOps* ops = Ops()) ops->screenChanged(cells, caretCol, caretRow);
+}
+
+void WindowPlaced(int x, int y, int cellWidth, int cellHeight) {
+  if (const AtspiOps* ops = Ops()) ops->windowPlaced(x, y, cellWidth, cellHeight);
+}
+
+void FocusChanged(bool focused) {
+  if (const AtspiOps* ops = Ops()) ops->focusChanged(focused);
+}
+
+void MessageShown(const std::string& caption, const std::string& text) {
+  if (const AtspiOps* ops = Ops()) ops->messageShown(caption, text);
+}
+
+void MessageClosed() {
+  if (const AtspiOps* ops = Ops()) ops->messageClosed();
+}
+
+void WindowClosed() {
+  if (const AtspiOps* ops = Ops()) ops->windowClosed();
+}
+
+Status CurrentStatus() {
+  const AtspiOps* ops = Ops();
+  return ops ? ops->status() : Status{};
+}
+
+bool ScreenReaderRunning() { return CurrentStatus().screenReader; }
+
+}  // namespace plat::atspi

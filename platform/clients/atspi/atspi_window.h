@@ -1,0 +1,59 @@
+// The console window as the desktop's assistive technology sees it (a screen reader, its braille
+// display, the desktop magnifier): the window's frame and in it the console's screen as a text
+// of 25 rows, served on the accessibility bus by the loadable module hexafala_atspi.so.
+//
+// The window calls these as things happen; each returns at once. The first call of WindowOpened
+// loads the module and starts its thread, which connects to the accessibility bus and answers
+// every request from there, so that neither a slow client nor a bus that is gone or hung ever
+// holds up the window or a key. Without a session bus, with NO_AT_BRIDGE=1 set, or without the
+// module, nothing is loaded and every call does nothing.
+//
+// Texts are Windows-1252.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat::atspi {
+
+// The window was made: program is the application's name on the bus.
+void WindowOpened(const std::string& program, const std::string& title);
+// The screen as presented (kRows x kCols cells, row by row) and the caret's cell (col < 0: no
+// caret shown).
+void ScreenChanged(const uint8_t* cells, int caretCol, int caretRow);
+// The window's client area on the screen and its cell size, in pixels.
+void WindowPlaced(int x, int y, int cellWidth, int cellHeight);
+void FocusChanged(bool focused);
+// A message box is up (until MessageClosed).
+void MessageShown(const std::string& caption, const std::string& text);
+void MessageClosed();
+void WindowClosed();
+
+enum class Link { Off, Starting, Serving, Failed };
+struct Status {
+  Link link = Link::Off;
+  bool screenReader = false;  // a screen reader is on the bus
+  uint64_t openMicros = 0;    // spent in WindowOpened (loading the module, starting its thread)
+  uint64_t readyMicros = 0;   // from WindowOpened until the bridge was up or had failed
+};
+Status CurrentStatus();
+// A screen reader is running on the accessibility bus (as far as was last seen).
+bool ScreenReaderRunning();
+
+}  // namespace plat::atspi
+
+namespace plat {
+
+// The module's table (see module_ops.h).
+struct AtspiOps {
+  void (*windowOpened)(const std::string& program, const std::string& title);
+  void (*screenChanged)(const uint8_t* cells, int caretCol, int caretRow);
+  void (*windowPlaced)(int x, int y, int cellWidth, int cellHeight);
+  void (*focusChanged)(bool focused);
+  void (*messageShown)(const std::string& caption, const std::string& text);
+  void (*messageClosed)();
+  void (*windowClosed)();
+  atspi::Status (*status)();
+};
+
+}  // namespace plat
