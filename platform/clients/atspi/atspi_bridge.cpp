@@ -28,10 +28,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/accessible_text.h"
+#include "platform/core/accessible_text.h"
 #include "platform/clients/atspi/atspi_window.h"
-#include "platform/module_ops.h"
-#include "platform/platform.h"
+#include "platform/modules/module_ops.h"
+#include "platform/core/platform.h"
 
 namespace plat::atspi {
 
@@ -529,6 +529,11 @@ gboolean Update(gpointer) {
       atk_object_notify_state_change(m.terminal, ATK_STATE_FOCUSED, focused);
     }
     if (focused) RequestWatch();
+  }
+  if (!closed && m.closed) {  // made again
+    m.closed = false;
+    g_signal_emit_by_name(m.app, "children-changed::add", 0, m.frame);
+    g_signal_emit_by_name(m.frame, "create");
   }
   if (closed && !m.closed) {
     gint index = IndexInParent(m.frame);

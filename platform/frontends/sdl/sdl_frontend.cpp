@@ -11,6 +11,7 @@
 #include <ctime>
 #include <type_traits>
 
+#include "platform/clients/atspi/atspi_window.h"
 #include "platform/frontends/sdl/sdl_parts.h"
 #include "platform/modules/module_entry.h"
 
@@ -200,10 +201,12 @@ class SdlFrontend : public Frontend {
       case SDL_WINDOWEVENT_FOCUS_GAINED:
         window_.SetFocused(true);
         input_.FocusGained();
+        atspi::FocusChanged(true);
         break;
       case SDL_WINDOWEVENT_FOCUS_LOST:
         window_.SetFocused(false);
         input_.FocusLost();
+        atspi::FocusChanged(false);
         break;
       case SDL_WINDOWEVENT_CLOSE: {
         Message m;
@@ -211,16 +214,21 @@ class SdlFrontend : public Frontend {
         QueuePush(m);
         break;
       }
+      case SDL_WINDOWEVENT_MOVED:
+        window_.Placed();
+        break;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
       case SDL_WINDOWEVENT_RESIZED:
       case SDL_WINDOWEVENT_MAXIMIZED:
       case SDL_WINDOWEVENT_RESTORED:
         window_.FitToWindow();
+        window_.Placed();
         window_.Present();
         window_.RequestPaint();
         break;
       case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_SHOWN:
+        window_.Placed();
         window_.Present();
         window_.RequestPaint();
         break;

@@ -99,6 +99,8 @@ class SdlWindow : public WindowDevice {
   void Present();
   // The window must be drawn again from the console's buffers.
   void RequestPaint();
+  // The window moved or changed size: assistive technology is told where its cells are.
+  void Placed();
   // The renderer lost its textures: build them again.
   void RebuildResources();
   // The window's size changed: the font is scaled so that the 80 x 25 cells fill it as far as

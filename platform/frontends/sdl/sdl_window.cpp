@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clients/atspi/atspi_window.h"
 #include "platform/core/report.h"
 #include "platform/frontends/sdl/sdl_parts.h"
 
@@ -79,6 +80,7 @@ bool SdlWindow::CreateWindow(const WindowSpec& spec) {
   }
   // Any size: the font follows the window (FitToWindow), down to letters 8 pixels high.
   SDL_SetWindowMinimumSize(window_, kCols * 4, kRows * 8);
+  atspi::WindowOpened(ProgramName(), spec.title);
   Message m;
   m.message = WM_CREATE;
   DispatchMessage(m);
@@ -111,7 +113,15 @@ void SdlWindow::ShowPendingWindow() {
   SDL_ShowWindow(window_);
   if (maximisePending_) SDL_MaximizeWindow(window_);
   SDL_RaiseWindow(window_);
+  Placed();
   Present();
+}
+
+void SdlWindow::Placed() {
+  if (!window_) return;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  atspi::WindowPlaced(x, y, metrics_.cellWidth, metrics_.cellHeight);
 }
 
 void SdlWindow::DestroyWindow() {
@@ -123,6 +133,7 @@ void SdlWindow::DestroyWindow() {
   DestroyResources();
   SDL_DestroyWindow(window_);
   window_ = nullptr;
+  atspi::WindowClosed();
   focused_ = false;
   showPending_ = false;
 }
@@ -293,6 +304,7 @@ void SdlWindow::MessageBox(const std::string& text, const std::string& caption) 
     return;
   }
   box_ = BoxLines(text, caption, kCols - 8);
+  atspi::MessageShown(caption, text);
   Present();
   bool done = false;
   while (!done) {
@@ -321,6 +333,7 @@ void SdlWindow::MessageBox(const std::string& text, const std::string& caption) 
           done = true;
         } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           FitToWindow();
+          Placed();
           Present();
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
           Present();
@@ -331,6 +344,7 @@ void SdlWindow::MessageBox(const std::string& text, const std::string& caption) 
     }
   }
   SDL_FlushEvent(SDL_TEXTINPUT);  // the closing key types nothing
+  atspi::MessageClosed();
   box_.clear();
   Present();
 }
@@ -430,6 +444,8 @@ void SdlWindow::Present() {
   dirty_ = false;
   lastPresentUs_ = MonotonicUs();
   if (!window_ || !renderer_) return;
+  // What the cells hold (not the message box drawn over them, which is told as an alert).
+  atspi::ScreenChanged(cellChar_, caretVisible_ ? caretCol_ : -1, caretRow_);
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);

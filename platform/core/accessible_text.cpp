@@ -1,5 +1,5 @@
 // The console's screen as an accessible text (accessible_text.h).
-#include "platform/accessible_text.h"
+#include "platform/core/accessible_text.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/clients/atspi/atspi_window.h"
-#include "platform/modules.h"
+#include "platform/modules/modules.h"
 
 namespace plat::atspi {
 
