@@ -182,8 +182,8 @@ def alert(name, caption):
         fail("the alert reads %r: %r" % (box.name, words))
     print("ok   the message box as an alert: %r: %r" % (box.name, words))
     # The box is a window of its own: give it the focus, then close it with Enter.
-    ids = subprocess.run(["xdotool", "search", "--name", "^%s$" % caption], capture_output=True,
-                         text=True).stdout.split()
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    ids = [l.split()[0] for l in tree.splitlines() if ('"%s"' % caption) in l]
     if not ids:
         fail("no window for the message box")
     subprocess.run(["xdotool", "windowfocus", "--sync", ids[-1]], check=False)
@@ -197,13 +197,17 @@ def reader(name):
     app = find_app(name)
     _, term = terminal_of(app)
     text = term.queryText()
-    pump(10, lambda: text.caretOffset % LINE == 0 and text.caretOffset > 0)
+    # Down stops the reading from the top; the caret is shown once the line has been spoken and
+    # the reader waits for a key.
+    keys("Down")
+    if not pump(30, lambda: text.caretOffset % LINE == 0 and text.caretOffset > 0):
+        fail("no caret on a line of the reader (at %d)" % text.caretOffset)
     first = text.caretOffset
     line = text.getTextAtOffset(first, pyatspi.TEXT_BOUNDARY_LINE_START)[0].rstrip()
     if not line:
         fail("the reader's current line (at %d) is blank" % first)
     keys("Down")
-    if not pump(5, lambda: text.caretOffset == first + LINE):
+    if not pump(30, lambda: text.caretOffset == first + LINE):
         fail("the caret did not go down a line with Down (at %d)" % text.caretOffset)
     print("ok   the reader's current line is the caret's: %r, and Down moves it" % line)
 

@@ -21,7 +21,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -383,7 +382,6 @@ gboolean NoKeys(AtkKeySnoopFunc, gpointer) { return FALSE; }
 
 guint AddListener(GSignalEmissionHook listener, const gchar* event) {
   gchar** parts = g_strsplit(event, ":", 4);
-  if (std::getenv("HX_DEBUG")) std::fprintf(stderr, "listener %s\n", event);
   guint id = 0;
   if (parts[0] && parts[1] && parts[2]) {
     GType type = g_type_from_name(parts[1]);
