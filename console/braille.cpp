@@ -1,6 +1,7 @@
 // The braille display: translation of the cursor row into Portuguese literary braille, the cell
 // patterns of the computer braille code, and the display's keys.
 #include "console/braille.h"
+#include "console/screen_reader.h"
 
 #include <algorithm>
 
@@ -330,6 +331,21 @@ int BrailleWindowStart(int translatedLength, int cells, int cursorCell, bool pan
 }
 
 void WriteBrailleLine(std::string_view text, int cursorColumn) {
+  // The display belongs to the screen reader while it has the text: the program lets go of the
+  // connection (its keys stay set up) and takes it again when the screen reader is gone.
+  if (TextGoesToScreenReader()) {
+    if (g_braille.inUse) {
+      plat::Braille().Close();
+      g_braille.inUse = false;
+      g_braille.shown.clear();
+      g_braille.yielded = true;
+    }
+    return;
+  }
+  if (g_braille.yielded) {
+    g_braille.yielded = false;
+    OpenBrailleDisplay();
+  }
   if (!g_braille.inUse) return;
   Braille& b = g_braille;
   b.row.assign(text);

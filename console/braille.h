@@ -32,6 +32,8 @@ struct Braille {
   int cursorCell = -1;           // (-1: the cursor is not on that row)
   std::string row;               // the screen text last shown, for a pan
   int rowCursorColumn = -1;
+  // The display was let go to a screen reader that has the console's text.
+  bool yielded = false;
 };
 
 Braille& BrailleState();
@@ -56,7 +58,8 @@ void EnableBrailleKeys();
 // Shows a row of screen text (the whole 80 characters of the row that holds the cursor), with
 // the cursor at screen column cursorColumn (0-based; -1: none). A display of fewer cells than
 // the screen has columns shows the window of cells that holds the cursor, the cursor's cell
-// marked with dots 7 and 8; an 80-cell display shows the whole row.
+// marked with dots 7 and 8; an 80-cell display shows the whole row. While a screen reader has
+// the console's text (screen_reader.h) the display is left to it instead.
 void WriteBrailleLine(std::string_view text, int cursorColumn = -1);
 // The window of a row's translation a display of `cells` cells shows, with the cursor's cell
 // (-1: none): the window that holds it, or with panned, the one starting at start. Returns the

@@ -1,5 +1,6 @@
 // The family configuration file (see config.h): lookup and reads with the folder shorthands expanded.
 #include "console/config.h"
+#include "console/screen_reader.h"
 
 #include <algorithm>
 
@@ -49,7 +50,10 @@ std::string ReadExpanded(const std::string& section, const std::string& key, boo
 
 Config& ConfigState() { return state; }
 
-void InitConfig() { state = Config(); }
+void InitConfig() {
+  state = Config();
+  InitScreenReaderShare();  // its choice is read from this file
+}
 
 std::string ProgramFolder() {
   std::string module = plat::ModuleFileName();

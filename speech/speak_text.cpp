@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/screen_reader.h"
 #include "engines/server.h"
 #include "platform/core/platform.h"
 #include "speech/diphone.h"
@@ -100,6 +101,11 @@ void SpeakPunctuation(std::string_view rest) {
 }
 
 void SpeakText(const std::string& text) {
+  // Once, when the choice of who speaks the text cannot be carried out.
+  std::string notice = con::TakeScreenReaderNotice();
+  if (!notice.empty()) SpeakText(notice);
+  // Left to the screen reader, which reads it from the window.
+  if (con::TextGoesToScreenReader()) return;
   SpeechState& speech = Speech();
   if (speech.serverActive) return SpeakWithServer(text);
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "console/braille.h"
 #include "console/console.h"
 #include "editor/line_editor.h"
+#include "platform/clients/atspi/atspi_window.h"
 #include "platform/clients/brlapi/brlapi_display.h"
 #include "platform/os/shell.h"
 #include "console/config.h"
@@ -435,6 +437,56 @@ TEST_F(NoBrailleDaemonTest, TheConsoleRunsWithoutBraille) {
     con::CloseBrailleDisplay();
   }
   unsetenv("BRLAPI_HOST");
+}
+
+}  // namespace
+
+namespace {
+
+// Who writes the display when a screen reader has the console's text: the screen reader only
+// while FALA=LEITOR is chosen and one runs; the program lets go and takes the display back, with
+// its keys, when it is gone. With the program's own voice chosen, the program keeps it.
+TEST_F(BrailleDisplayTest, TheDisplayIsTheScreenReadersOnlyWhileItHasTheText) {
+  const fs::path ini = root_ / "config" / "Arauto" / "Arauto.ini";
+  std::string base;
+  {
+    std::ifstream in(ini, std::ios::binary);
+    base.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  WriteFile(ini, base + "[LEITORDETELA]\r\nFALA=LEITOR\r\n");
+  con::InitConfig();
+  con::OpenConsole();
+  ASSERT_TRUE(con::BrailleState().inUse);
+  con::EnableBrailleKeys();
+  auto write = [](int row, const char* text) {
+    con::GotoXY(1, row);
+    con::Out() << text << std::flush;
+  };
+  auto shows = [&](const std::string& cells, int timeoutMs) {
+    std::vector<uint8_t> want = Dots(cells);
+    return display_->WaitForRow([&](const std::vector<uint8_t>& r) { return StartsWith(r, want); },
+                                timeoutMs) >= 0;
+  };
+  plat::atspi::AssumeScreenReaderForTests(0);
+  write(5, "Antes");
+  EXPECT_TRUE(shows("46|1|1345|2345|15|234", 5000));  // {antes
+  plat::atspi::AssumeScreenReaderForTests(1);
+  write(6, "Leitor");
+  EXPECT_FALSE(con::BrailleState().inUse);
+  EXPECT_FALSE(plat::brl::Connected());
+  EXPECT_FALSE(shows("46|123|15|24|2345|135|1235", 300));  // {leitor never reaches it
+  plat::atspi::AssumeScreenReaderForTests(0);
+  write(7, "Depois");
+  EXPECT_TRUE(shows("46|145|15|1234|135|24|234", 5000));  // {depois
+  EXPECT_TRUE(con::BrailleState().inUse);
+  EXPECT_TRUE(con::BrailleState().keysEnabled);
+  // The program's own voice chosen: it keeps the display with a screen reader running.
+  WriteFile(ini, base + "[LEITORDETELA]\r\nFALA=PROGRAMA\r\n");
+  con::InitConfig();
+  plat::atspi::AssumeScreenReaderForTests(1);
+  write(8, "Programa");
+  EXPECT_TRUE(shows("46|1234|1235|135|1245|1235|1|134|1", 5000));  // {programa
+  plat::atspi::AssumeScreenReaderForTests(-2);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "engines/server.h"
 #include "platform/frontends/headless/headless.h"
 #include "console/config.h"
+#include "console/screen_reader.h"
+#include "platform/clients/atspi/atspi_window.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
 #include "speech/speak_text.h"
@@ -192,6 +194,48 @@ TEST(UpperCaseAccented, LettersAndAccentedSmallLettersBecomeCapitals) {
   EXPECT_EQ(spc::UpperCaseAccented("abz AZ \xE0\xE9\xE7\xF5\xFF\xF7 \xC0\xB5{1"),
             "ABZ AZ \xC0\xC9\xC7\xD5\xDF\xD7 \xC0\xB5{1");
   EXPECT_EQ(spc::UpperCaseAccented(""), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Who speaks the text when a screen reader may be running: the choice in the configuration
+// file and whether one runs, for the text itself and the notice given once.
+TEST_F(SpeakTextTest, TextIsLeftToARunningScreenReaderOnlyWhenChosen) {
+  const std::string paths = "[TRADUTOR]\r\nDIRLETRAS=\\som\\letras\r\nDIRDIFONES=\\som\\difones\r\n";
+  struct Case {
+    const char* section;  // LEITORDETELA's lines
+    int running;          // as the bus says: 1, 0, -1 not known yet
+    bool textSpoken;
+    bool notice;
+  } cases[] = {
+      {"", 1, true, true},                   // the program's own voice: it cannot quiet the reader
+      {"FALA=PROGRAMA\r\n", 1, true, true},
+      {"FALA=PROGRAMA\r\n", 0, true, false},
+      {"FALA=LEITOR\r\n", 1, false, false},  // the screen reader speaks it
+      {"FALA=leitor\r\n", 1, false, false},
+      {"FALA=LEITOR\r\n", 0, true, true},    // no screen reader to leave it to
+      {"FALA=LEITOR\r\n", -1, true, false},  // not known yet: spoken, nothing said
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.section << " running " << c.running);
+    Write(root_ / "config/Arauto/Arauto.ini", paths + "[LEITORDETELA]\r\n" + c.section);
+    con::InitConfig();
+    plat::atspi::AssumeScreenReaderForTests(c.running);
+    const Lines first = Speak("a");
+    const Lines second = Speak("a");
+    EXPECT_EQ(con::TextGoesToScreenReader(), !c.textSpoken);
+    plat::atspi::AssumeScreenReaderForTests(-2);
+    const Lines text = c.textSpoken ? Lines{kA} : Lines{};
+    EXPECT_EQ(second, text);  // the notice comes once
+    if (c.notice) {
+      ASSERT_GT(first.size(), text.size());  // the notice, then the text
+      EXPECT_TRUE(std::equal(text.begin(), text.end(), first.end() - text.size()));
+    } else {
+      EXPECT_EQ(first, text);
+    }
+  }
 }
 
 }  // namespace

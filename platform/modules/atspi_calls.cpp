@@ -4,6 +4,7 @@
 // module, every call does nothing.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,6 +70,19 @@ Status CurrentStatus() {
   return ops ? ops->status() : Status{};
 }
 
-bool ScreenReaderRunning() { return CurrentStatus().screenReader; }
+namespace {
+std::atomic<int> g_assumed{-2};
+}
+
+int ScreenReaderRunning() {
+  int assumed = g_assumed.load();
+  if (assumed != -2) return assumed;
+  Status st = CurrentStatus();
+  if (st.link == Link::Off || st.link == Link::Failed) return 0;
+  if (!st.looked) return -1;
+  return st.screenReader ? 1 : 0;
+}
+
+void AssumeScreenReaderForTests(int running) { g_assumed = running; }
 
 }  // namespace plat::atspi

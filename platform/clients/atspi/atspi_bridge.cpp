@@ -86,7 +86,7 @@ struct AtspiModule {
   Model* model = nullptr;
   std::atomic<GMainContext*> context{nullptr};
   std::atomic<int> link{static_cast<int>(Link::Off)};
-  std::atomic<bool> screenReader{false};
+  std::atomic<bool> screenReader{false}, looked{false};
   uint64_t openedUs = 0;
   std::atomic<uint64_t> openMicros{0}, readyMicros{0};
   bool started = false;
@@ -699,6 +699,7 @@ void WatchThread() {
       mod.watchWanted = false;
     }
     mod.screenReader = ScreenReaderOnBus();
+    mod.looked = true;
   }
 }
 
@@ -833,6 +834,7 @@ Status StatusImpl() {
   Status st;
   st.link = static_cast<Link>(mod.link.load());
   st.screenReader = mod.screenReader;
+  st.looked = mod.looked;
   st.openMicros = mod.openMicros;
   st.readyMicros = mod.readyMicros;
   return st;

@@ -33,12 +33,16 @@ enum class Link { Off, Starting, Serving, Failed };
 struct Status {
   Link link = Link::Off;
   bool screenReader = false;  // a screen reader is on the bus
+  bool looked = false;        // the bus has been looked at for one
   uint64_t openMicros = 0;    // spent in WindowOpened (loading the module, starting its thread)
   uint64_t readyMicros = 0;   // from WindowOpened until the bridge was up or had failed
 };
 Status CurrentStatus();
-// A screen reader is running on the accessibility bus (as far as was last seen).
-bool ScreenReaderRunning();
+// Whether a screen reader is running on the accessibility bus: 1 yes, 0 no (also without the
+// module or a bus), -1 not known yet (the bus is still being looked at).
+int ScreenReaderRunning();
+// For tests: answer ScreenReaderRunning with this (-2: ask the module again).
+void AssumeScreenReaderForTests(int running);
 
 }  // namespace plat::atspi
 
