@@ -182,6 +182,8 @@ void ShowHelp() {
   WriteLn();
   WriteLn("Ao escrever: Ctrl+Shift+F9 (ou Ctrl+Alt+F9) revisa a tela; Esc volta");
   WriteLn(kSettingsHint);
+  WriteLn("Com leitor de tela: FALA=LEITOR na se\xE7\xE3o LEITORDETELA do Arauto.ini deixa");
+  WriteLn("      com ele a fala do texto e o braille");
   spc::PlayPrompt("ICAJUDA");
   spc::PlayPrompt("ICDICA");
   // After the recorded help, unless a key has cut it: where the settings are changed.

@@ -147,7 +147,8 @@ void Help() {
   spc::SpeakText(
       "Setas para cima e para baixo: linha. Control com as setas: par\xE1grafo. Page Up e Page "
       "Down: p\xE1gina. Home e End: in\xED""cio e fim. Enter: ler daqui em diante. F3: procurar. "
-      "Control F3: procurar de novo. Esc: fechar.");
+      "Control F3: procurar de novo. Esc: fechar. Com um leitor de tela, escreva FALA igual a "
+      "LEITOR na se\xE7\xE3o LEITORDETELA do Arauto.ini para que ele fale o texto.");
 }
 
 }  // namespace

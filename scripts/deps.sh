@@ -5,7 +5,9 @@ PACKAGES="build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev fonts-dej
 googletest libgtest-dev libbenchmark-dev clang libclang-rt-dev xvfb xdotool x11-apps
 libespeak-ng-dev espeak-ng-data espeak-ng libbrlapi-dev brltty liblouis-bin
 libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng libasound2-data tmux
-debhelper dpkg-dev lintian appstream desktop-file-utils man-db"
+debhelper dpkg-dev lintian appstream desktop-file-utils man-db
+
+libatk1.0-dev libatk-bridge2.0-dev libdbus-1-dev at-spi2-core python3-pyatspi x11-utils"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
