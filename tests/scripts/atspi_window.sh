@@ -110,6 +110,21 @@ module_loaded "$app" && fail "the module was loaded with NO_AT_BRIDGE=1"
 stop_program "$app"
 echo "ok   with NO_AT_BRIDGE=1 the module is not loaded"
 
+# ---- A screen reader is recognised by its name on the bus ("orca").
+named=$bin/atspi_named_app
+[ -x "$named" ] || fail "$named has not been built"
+looked=$(timeout 30 "$named" hexafala-probe --look 2>"$out/probe.err")
+grep -q '^screen reader: 0$' <<<"$looked" || fail "without a screen reader the probe said: $looked"
+"$named" orca >"$out/orca.out" 2>"$out/orca.err" &
+orca=$!
+pids+=($orca)
+for _ in $(seq 100); do grep -q serving "$out/orca.out" && break; sleep 0.1; done
+grep -q serving "$out/orca.out" || fail "the stand-in screen reader did not come up"
+looked=$(timeout 30 "$named" hexafala-probe --look 2>"$out/probe.err")
+grep -q '^screen reader: 1$' <<<"$looked" || fail "with orca on the bus the probe said: $looked"
+kill "$orca"
+echo "ok   a screen reader is recognised on the bus by its name, and its absence too"
+
 # ---- A message box (the sound device cannot open) is an alert with its text.
 start_program alert env SDL_AUDIODRIVER=none-such "$exe" --frontend=window --seed=7
 timeout 60 $client alert hexafala "hexafala: sem som" >"$out/alert.client" 2>&1

@@ -27,8 +27,12 @@ def pump(seconds, until=lambda: False):
     while time.monotonic() < end:
         if until():
             return True
-        if not ctx.iteration(False):
-            time.sleep(0.005)
+        # Waits for the next event, or a short while.
+        tick = GLib.timeout_source_new(20)
+        tick.set_callback(lambda *_: False)
+        tick.attach(ctx)
+        ctx.iteration(True)
+        tick.destroy()
     return until()
 
 
@@ -213,32 +217,28 @@ def reader(name):
 
 
 def bench(name, rounds):
+    """For bench_atspi: for each number k read from the standard input, the time the k-th text
+    insertion arrived; then the round trip of reading a row."""
     app = find_app(name)
     _, term = terminal_of(app)
     text = term.queryText()
     events = Events()
     pump(1.0)
     print("ready", flush=True)
-    got = 0
     for line in sys.stdin:
-        k = line.strip()
-        if k == "done":
+        if line.strip() == "done":
             break
-        mark = "change %s" % k
-        if not pump(5, lambda: any(mark in e[3] for e in events.seen)):
-            fail("no event for %s" % mark)
-        t = next(e[4] for e in events.seen if mark in e[3])
-        events.seen.clear()
-        print("event %s %.6f" % (k, t), flush=True)
-        got += 1
+        k = int(line)
+        inserts = lambda: [e for e in events.seen if e[0].startswith("object:text-changed:insert")]
+        if not pump(5, lambda: len(inserts()) >= k):
+            fail("no event for change %d" % k)
+        print("event %d %.6f" % (k, inserts()[k - 1][4]), flush=True)
     times = []
     for _ in range(rounds):
         t0 = time.monotonic()
         text.getText(0, LINE)
-        times.append(time.monotonic() - t0)
-    times.sort()
-    print("roundtrip %.1f %.1f" % (times[len(times) // 2] * 1e6, times[len(times) * 95 // 100] * 1e6),
-          flush=True)
+        times.append((time.monotonic() - t0) * 1000)
+    print("roundtrip " + " ".join("%.4f" % t for t in times), flush=True)
 
 
 if __name__ == "__main__":
