@@ -16,7 +16,6 @@
 #include <atk/atk.h>
 #include <dbus/dbus.h>
 #include <glib.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -378,8 +377,6 @@ AtkObject* MakeObject(Kind kind, AtkRole role, AtkObject* parent, const std::str
 // ---- The bridge's listeners: the toolkit side of ATK's global event listeners, which the
 // bridge names "Toolkit:Type:signal".
 
-gboolean NoKeys(AtkKeySnoopFunc, gpointer) { return FALSE; }
-
 guint AddListener(GSignalEmissionHook listener, const gchar* event) {
   gchar** parts = g_strsplit(event, ":", 4);
   guint id = 0;
@@ -417,7 +414,6 @@ void InstallUtil() {
   k->get_toolkit_version = ToolkitVersion;
   // Keys are not handed to the bridge: it would hold each one until every client had seen it.
   k->add_key_event_listener = nullptr;
-  (void)NoKeys;
 }
 
 // ---- Bringing clients up to date (the bridge's thread).
