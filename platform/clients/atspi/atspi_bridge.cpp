@@ -51,7 +51,7 @@ struct Shared {
   uint8_t cells[kRows * kCols] = {};
   int caret = -1;
   a11y::CellGeometry geometry;
-  bool focused = false, shown = false, closed = false;
+  bool focused = false, closed = false;
   bool messageUp = false;
   uint64_t messageSerial = 0;    // one more for each message box
   std::string caption, message;  // UTF-8
@@ -70,7 +70,7 @@ struct Model {
   uint64_t alertSerial = 0;
   int caret = 0;
   a11y::CellGeometry geometry;
-  bool focused = false, shown = false, closed = false;
+  bool focused = false, closed = false;
   std::string program, title, toolkitVersion;
   struct Hook {
     guint signal = 0;
@@ -158,7 +158,8 @@ gint IndexInParent(AtkObject* o) {
 AtkStateSet* RefStates(AtkObject* o) {
   Model& m = Mo();
   AtkStateSet* s = atk_state_set_new();
-  const bool live = m.shown && !m.closed;
+  // The objects exist while the window does: it is shown within a moment of being made.
+  const bool live = !m.closed;
   const bool onTop = m.focused && !m.alert;
   auto add = [s](AtkStateType t) { atk_state_set_add_state(s, t); };
   switch (KindOf(o)) {
@@ -468,7 +469,7 @@ gboolean Update(gpointer) {
   Model& m = Mo();
   uint8_t cells[kRows * kCols];
   int caret;
-  bool focused, shown, closed, messageUp;
+  bool focused, closed, messageUp;
   uint64_t serial;
   std::string caption, message, title;
   {
@@ -479,7 +480,6 @@ gboolean Update(gpointer) {
     caret = s.caret;
     m.geometry = s.geometry;
     focused = s.focused;
-    shown = s.shown;
     closed = s.closed;
     messageUp = s.messageUp;
     serial = s.messageSerial;
@@ -490,11 +490,6 @@ gboolean Update(gpointer) {
   if (title != m.title) {
     m.title = title;
     atk_object_set_name(m.frame, title.c_str());
-  }
-  if (shown != m.shown && !m.closed) {
-    m.shown = shown;
-    atk_object_notify_state_change(m.frame, ATK_STATE_SHOWING, shown);
-    atk_object_notify_state_change(m.frame, ATK_STATE_VISIBLE, shown);
   }
   std::u32string text = a11y::ScreenChars(cells);
   a11y::Range span = a11y::ChangedSpan(m.text, text);
@@ -528,13 +523,20 @@ gboolean Update(gpointer) {
   }
   if (!closed && m.closed) {  // made again
     m.closed = false;
+    for (AtkObject* o : {m.frame, m.terminal}) {
+      atk_object_notify_state_change(o, ATK_STATE_SHOWING, TRUE);
+      atk_object_notify_state_change(o, ATK_STATE_VISIBLE, TRUE);
+    }
     g_signal_emit_by_name(m.app, "children-changed::add", 0, m.frame);
     g_signal_emit_by_name(m.frame, "create");
   }
   if (closed && !m.closed) {
     gint index = IndexInParent(m.frame);
     m.closed = true;
-    atk_object_notify_state_change(m.frame, ATK_STATE_SHOWING, FALSE);
+    for (AtkObject* o : {m.frame, m.terminal}) {
+      atk_object_notify_state_change(o, ATK_STATE_SHOWING, FALSE);
+      atk_object_notify_state_change(o, ATK_STATE_VISIBLE, FALSE);
+    }
     g_signal_emit_by_name(m.frame, "destroy");
     g_signal_emit_by_name(m.app, "children-changed::remove", index, m.frame);
   }
@@ -776,7 +778,6 @@ void ScreenChangedImpl(const uint8_t* cells, int caretCol, int caretRow) {
       std::memcpy(s.cells, cells, sizeof s.cells);
       s.caret = caret;
     }
-    s.shown = true;
     return changed;
   });
 }
@@ -820,7 +821,6 @@ void MessageClosedImpl() {
 void WindowClosedImpl() {
   Change([](Shared& s) {
     s.closed = true;
-    s.shown = false;
     return true;
   });
 }
