@@ -5,6 +5,7 @@
 #include "app/consultation.h"
 #include "app/explanations.h"
 #include "console/console.h"
+#include "console/screen_reader.h"
 #include "console/key_codes.h"
 #include "editor/line_editor.h"
 #include "platform/os/files.h"
@@ -82,6 +83,8 @@ void SpeakRow() {
 // Reads from the current row to the end, until a key is pressed.
 void ReadOn() {
   Reader& r = g_reader;
+  // A screen reader that has the text reads on by its own command; the current row stays.
+  if (con::TextGoesToScreenReader()) return Draw();
   while (!con::SpeechCut()) {
     Draw();
     if (!r.rows[r.current].empty()) {

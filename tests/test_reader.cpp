@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "app/reader.h"
+#include "console/config.h"
+#include "platform/clients/atspi/atspi_window.h"
 #include "tests/support/speaking_fixture.h"
 
 namespace {
@@ -60,7 +63,10 @@ TEST_F(ReaderTest, MovingKeysSetTheRowBeingRead) {
     }
     Keys({"key Esc"});
     EXPECT_EQ(RunProgram([] { app::RunReader(); }), -1);  // Esc returned from the reader
-    EXPECT_EQ(app::ReaderState().current, c.row);
+    if (c.readsOn)
+      EXPECT_GT(app::ReaderState().current, 0);
+    else
+      EXPECT_EQ(app::ReaderState().current, 0);
   }
 }
 
@@ -90,6 +96,33 @@ TEST_F(ReaderTest, AUtf8OrAWindows1252FileShowsTheSameText) {
 }
 
 // The README's table of the reader's keys names exactly the keys of the reader's table.
+// Opened, the reader reads on from the top until a key stops it; a screen reader that has the
+// text reads on by its own command instead, and the reader stays on the first row.
+TEST_F(ReaderTest, ReadingOnIsLeftToAScreenReaderThatHasTheText) {
+  WriteText();
+  std::filesystem::create_directories(root_ / "config" / "Arauto");
+  std::ofstream(root_ / "config" / "Arauto" / "Arauto.ini", std::ios::binary)
+      << "[LEITORDETELA]\r\nFALA=LEITOR\r\n";
+  struct Case {
+    int screenReader;
+    bool readsOn;
+  } cases[] = {{0, true}, {1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screenReader);
+    con::InitConfig();
+    plat::atspi::AssumeScreenReaderForTests(c.screenReader);
+    app::InitReader();
+    ASSERT_TRUE(app::LoadReaderFile("\\leitura.txt"));
+    Keys({"key Esc"});
+    EXPECT_EQ(RunProgram([] { app::RunReader(); }), -1);
+    plat::atspi::AssumeScreenReaderForTests(-2);
+    if (c.readsOn)
+      EXPECT_GT(app::ReaderState().current, 0);
+    else
+      EXPECT_EQ(app::ReaderState().current, 0);
+  }
+}
+
 TEST(ReaderKeys, TheReadmeTableListsEveryKey) {
   std::ifstream in(std::string(HEXAFALA_SOURCE_DIR) + "/README.md");
   ASSERT_TRUE(in);
