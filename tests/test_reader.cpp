@@ -63,10 +63,7 @@ TEST_F(ReaderTest, MovingKeysSetTheRowBeingRead) {
     }
     Keys({"key Esc"});
     EXPECT_EQ(RunProgram([] { app::RunReader(); }), -1);  // Esc returned from the reader
-    if (c.readsOn)
-      EXPECT_GT(app::ReaderState().current, 0);
-    else
-      EXPECT_EQ(app::ReaderState().current, 0);
+    EXPECT_EQ(app::ReaderState().current, c.row);
   }
 }
 
