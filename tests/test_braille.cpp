@@ -473,7 +473,7 @@ TEST_F(BrailleDisplayTest, TheDisplayIsTheScreenReadersOnlyWhileItHasTheText) {
   plat::atspi::AssumeScreenReaderForTests(1);
   write(6, "Leitor");
   EXPECT_FALSE(con::BrailleState().inUse);
-  EXPECT_FALSE(plat::brl::Connected());
+  EXPECT_FALSE(plat::Braille().Connected());
   EXPECT_FALSE(shows("46|123|15|24|2345|135|1235", 300));  // {leitor never reaches it
   plat::atspi::AssumeScreenReaderForTests(0);
   write(7, "Depois");

@@ -31,43 +31,43 @@ bool BusWanted() {
   return run && *run && stat((std::string(run) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-const AtspiOps* Ops() { return static_cast<const AtspiOps*>(modules::IfLoaded(modules::Module::Atspi)); }
+AtspiLibrary* Ops() { return static_cast<AtspiLibrary*>(modules::IfLoaded(modules::Module::Atspi)); }
 
 }  // namespace
 
 void WindowOpened(const std::string& program, const std::string& title) {
   if (!Ops() && !BusWanted()) return;
-  if (auto ops = static_cast<const AtspiOps*>(modules::Load(modules::Module::Atspi)))
-    ops->windowOpened(program, title);
+  if (auto ops = static_cast<AtspiLibrary*>(modules::Load(modules::Module::Atspi)))
+    ops->WindowOpened(program, title);
 }
 
 void ScreenChanged(const uint8_t* cells, int caretCol, int caretRow) {
-  if (const AtspiOps* ops = Ops()) ops->screenChanged(cells, caretCol, caretRow);
+  if (AtspiLibrary* ops = Ops()) ops->ScreenChanged(cells, caretCol, caretRow);
 }
 
 void WindowPlaced(int x, int y, int cellWidth, int cellHeight) {
-  if (const AtspiOps* ops = Ops()) ops->windowPlaced(x, y, cellWidth, cellHeight);
+  if (AtspiLibrary* ops = Ops()) ops->WindowPlaced(x, y, cellWidth, cellHeight);
 }
 
 void FocusChanged(bool focused) {
-  if (const AtspiOps* ops = Ops()) ops->focusChanged(focused);
+  if (AtspiLibrary* ops = Ops()) ops->FocusChanged(focused);
 }
 
 void MessageShown(const std::string& caption, const std::string& text) {
-  if (const AtspiOps* ops = Ops()) ops->messageShown(caption, text);
+  if (AtspiLibrary* ops = Ops()) ops->MessageShown(caption, text);
 }
 
 void MessageClosed() {
-  if (const AtspiOps* ops = Ops()) ops->messageClosed();
+  if (AtspiLibrary* ops = Ops()) ops->MessageClosed();
 }
 
 void WindowClosed() {
-  if (const AtspiOps* ops = Ops()) ops->windowClosed();
+  if (AtspiLibrary* ops = Ops()) ops->WindowClosed();
 }
 
 Status CurrentStatus() {
-  const AtspiOps* ops = Ops();
-  return ops ? ops->status() : Status{};
+  AtspiLibrary* ops = Ops();
+  return ops ? ops->CurrentStatus() : Status{};
 }
 
 namespace {

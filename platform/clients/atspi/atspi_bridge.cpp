@@ -29,7 +29,7 @@
 
 #include "platform/core/accessible_text.h"
 #include "platform/clients/atspi/atspi_window.h"
-#include "platform/modules/module_ops.h"
+#include "platform/modules/module_entry.h"
 #include "platform/core/platform.h"
 
 namespace plat::atspi {
@@ -836,12 +836,28 @@ Status StatusImpl() {
   return st;
 }
 
-const AtspiOps kAtspiOps = {
-    WindowOpenedImpl,  ScreenChangedImpl, WindowPlacedImpl, FocusChangedImpl,
-    MessageShownImpl,  MessageClosedImpl, WindowClosedImpl, StatusImpl,
+// The module's object: the window's calls.
+class Bridge final : public AtspiLibrary {
+ public:
+  void WindowOpened(const std::string& program, const std::string& title) override {
+    WindowOpenedImpl(program, title);
+  }
+  void ScreenChanged(const uint8_t* cells, int caretCol, int caretRow) override {
+    ScreenChangedImpl(cells, caretCol, caretRow);
+  }
+  void WindowPlaced(int x, int y, int cellWidth, int cellHeight) override {
+    WindowPlacedImpl(x, y, cellWidth, cellHeight);
+  }
+  void FocusChanged(bool focused) override { FocusChangedImpl(focused); }
+  void MessageShown(const std::string& caption, const std::string& text) override {
+    MessageShownImpl(caption, text);
+  }
+  void MessageClosed() override { MessageClosedImpl(); }
+  void WindowClosed() override { WindowClosedImpl(); }
+  Status CurrentStatus() override { return StatusImpl(); }
 };
 
 }  // namespace
 }  // namespace plat::atspi
 
-HEXAFALA_MODULE_ENTRY(plat::atspi::kAtspiOps)
+HEXAFALA_MODULE_ENTRY(plat::AtspiLibrary, plat::atspi::Bridge)

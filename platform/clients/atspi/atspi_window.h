@@ -48,16 +48,18 @@ void AssumeScreenReaderForTests(int running);
 
 namespace plat {
 
-// The module's table (see module_ops.h).
-struct AtspiOps {
-  void (*windowOpened)(const std::string& program, const std::string& title);
-  void (*screenChanged)(const uint8_t* cells, int caretCol, int caretRow);
-  void (*windowPlaced)(int x, int y, int cellWidth, int cellHeight);
-  void (*focusChanged)(bool focused);
-  void (*messageShown)(const std::string& caption, const std::string& text);
-  void (*messageClosed)();
-  void (*windowClosed)();
-  atspi::Status (*status)();
+// The module's object (see modules.h), reached only through the calls above.
+class AtspiLibrary {
+ public:
+  virtual ~AtspiLibrary() = default;
+  virtual void WindowOpened(const std::string& program, const std::string& title) = 0;
+  virtual void ScreenChanged(const uint8_t* cells, int caretCol, int caretRow) = 0;
+  virtual void WindowPlaced(int x, int y, int cellWidth, int cellHeight) = 0;
+  virtual void FocusChanged(bool focused) = 0;
+  virtual void MessageShown(const std::string& caption, const std::string& text) = 0;
+  virtual void MessageClosed() = 0;
+  virtual void WindowClosed() = 0;
+  virtual atspi::Status CurrentStatus() = 0;
 };
 
 }  // namespace plat
