@@ -53,6 +53,10 @@ void FocusChanged(bool focused) {
   if (AtspiLibrary* ops = Ops()) ops->FocusChanged(focused);
 }
 
+void KeyChanged(const KeyInfo& key) {
+  if (AtspiLibrary* ops = Ops()) ops->KeyChanged(key);
+}
+
 void MessageShown(const std::string& caption, const std::string& text) {
   if (AtspiLibrary* ops = Ops()) ops->MessageShown(caption, text);
 }

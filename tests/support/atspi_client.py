@@ -139,13 +139,28 @@ def console(name):
     print("ok   %d events, in order: the copy they keep is the screen; carets %s" %
           (len(events.seen), carets))
 
+    # The keys are told to clients too; one that asks for them to be kept from the program does
+    # not stop them.
+    told = []
+
+    def on_key(e):
+        told.append((e.id, e.event_string))
+        return True
+
+    pyatspi.Registry.registerKeystrokeListener(on_key, mask=pyatspi.allModifiers(),
+                                               kind=(pyatspi.KEY_PRESSED_EVENT,))
+    pump(1.0)
     keys("Left", "Left")
     if not pump(5, lambda: text.caretOffset == base + 2):
         fail("caret at %d after two Left keys" % text.caretOffset)
+    if not pump(5, lambda: [k for k in told if k[0] == 0xFF51] == [(0xFF51, "Left")] * 2):
+        fail("the Left keys told to the client: %s" % told)
+    pyatspi.Registry.deregisterKeystrokeListener(on_key, mask=pyatspi.allModifiers(),
+                                                 kind=(pyatspi.KEY_PRESSED_EVENT,))
     keys("Home")
     if not pump(5, lambda: text.caretOffset == base):
         fail("caret at %d after Home" % text.caretOffset)
-    print("ok   the caret follows Left and Home")
+    print("ok   the caret follows Left and Home; the keys are told to a client, which cannot keep them")
 
     line, start, end = text.getTextAtOffset(base + 1, pyatspi.TEXT_BOUNDARY_LINE_START)
     if (start, end) != (base, base + LINE) or line.rstrip() != "Açao":

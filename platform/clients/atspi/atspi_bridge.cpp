@@ -56,6 +56,7 @@ struct Shared {
   uint64_t messageSerial = 0;    // one more for each message box
   std::string caption, message;  // UTF-8
   std::string title;             // UTF-8
+  std::vector<KeyInfo> keys;  // not yet handed to the bridge
   bool wakePending = false;
 };
 
@@ -77,6 +78,11 @@ struct Model {
     gulong hook = 0;
   };
   std::vector<Hook> hooks;  // the bridge's listeners, by the id handed back (index + 1)
+  struct KeyListener {
+    AtkKeySnoopFunc f = nullptr;
+    gpointer data = nullptr;
+  };
+  std::vector<KeyListener> keyListeners;  // by the id handed back (index + 1)
 };
 
 // The module's state: nothing in it is ever destroyed (the threads may outlive main).
@@ -402,6 +408,31 @@ void RemoveListener(guint id) {
   hooks[id - 1] = {};
 }
 
+guint AddKeyListener(AtkKeySnoopFunc f, gpointer data) {
+  Mo().keyListeners.push_back({f, data});
+  return static_cast<guint>(Mo().keyListeners.size());
+}
+
+void RemoveKeyListener(guint id) {
+  if (id > 0 && id <= Mo().keyListeners.size()) Mo().keyListeners[id - 1] = {};
+}
+
+// Hands a key to the bridge's listeners. What they answer (whether a client would have the key
+// kept from the program) is not heeded: the program had the key already.
+void TellListeners(const KeyInfo& key) {
+  AtkKeyEventStruct e{};
+  e.type = key.pressed ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+  e.state = key.modifiers;
+  e.keyval = key.keysym;
+  std::string text = key.text;
+  e.string = text.data();
+  e.length = static_cast<gint>(text.size());
+  e.keycode = key.keycode;
+  e.timestamp = key.timestamp;
+  for (const Model::KeyListener& l : Mo().keyListeners)
+    if (l.f) l.f(&e, l.data);
+}
+
 AtkObject* Root() { return Mo().app; }
 const gchar* ToolkitName() { return "hexafala-console"; }
 const gchar* ToolkitVersion() { return Mo().toolkitVersion.c_str(); }
@@ -413,8 +444,9 @@ void InstallUtil() {
   k->get_root = Root;
   k->get_toolkit_name = ToolkitName;
   k->get_toolkit_version = ToolkitVersion;
-  // Keys are not handed to the bridge: it would hold each one until every client had seen it.
-  k->add_key_event_listener = nullptr;
+  // Keys reach the bridge on its own thread, after the program has them (see TellListeners).
+  k->add_key_event_listener = AddKeyListener;
+  k->remove_key_event_listener = RemoveKeyListener;
 }
 
 // ---- Bringing clients up to date (the bridge's thread).
@@ -472,10 +504,12 @@ gboolean Update(gpointer) {
   bool focused, closed, messageUp;
   uint64_t serial;
   std::string caption, message, title;
+  std::vector<KeyInfo> keys;
   {
     std::lock_guard<std::mutex> g(mod.shared->lock);
     Shared& s = *mod.shared;
     s.wakePending = false;
+    keys.swap(s.keys);
     std::memcpy(cells, s.cells, sizeof cells);
     caret = s.caret;
     m.geometry = s.geometry;
@@ -487,6 +521,8 @@ gboolean Update(gpointer) {
     message = s.message;
     title = s.title;
   }
+  // The keys first: they came before the changes they made.
+  for (const KeyInfo& key : keys) TellListeners(key);
   if (title != m.title) {
     m.title = title;
     atk_object_set_name(m.frame, title.c_str());
@@ -800,6 +836,14 @@ void FocusChangedImpl(bool focused) {
   });
 }
 
+void KeyChangedImpl(const KeyInfo& key) {
+  Change([&](Shared& s) {
+    if (s.keys.size() >= 64) return true;  // the bridge is stuck: keys are dropped, not kept
+    s.keys.push_back(key);
+    return true;
+  });
+}
+
 void MessageShownImpl(const std::string& caption, const std::string& text) {
   Change([&](Shared& s) {
     s.messageUp = true;
@@ -849,6 +893,7 @@ class Bridge final : public AtspiLibrary {
     WindowPlacedImpl(x, y, cellWidth, cellHeight);
   }
   void FocusChanged(bool focused) override { FocusChangedImpl(focused); }
+  void KeyChanged(const KeyInfo& key) override { KeyChangedImpl(key); }
   void MessageShown(const std::string& caption, const std::string& text) override {
     MessageShownImpl(caption, text);
   }

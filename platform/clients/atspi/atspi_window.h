@@ -24,6 +24,17 @@ void ScreenChanged(const uint8_t* cells, int caretCol, int caretRow);
 // The window's client area on the screen and its cell size, in pixels.
 void WindowPlaced(int x, int y, int cellWidth, int cellHeight);
 void FocusChanged(bool focused);
+// A key pressed or let go in the window, as the desktop names it: screen readers follow the
+// keys to know why the screen changed. The key itself goes on to the program at once.
+struct KeyInfo {
+  bool pressed = true;
+  uint32_t keysym = 0;     // the X keysym
+  uint16_t keycode = 0;    // the X key code (0: not known)
+  uint32_t modifiers = 0;  // X modifier mask: 1 Shift, 2 Lock, 4 Control, 8 Alt, 128 AltGr
+  uint32_t timestamp = 0;  // ms
+  std::string text;        // what it typed (UTF-8), if anything
+};
+void KeyChanged(const KeyInfo& key);
 // A message box is up (until MessageClosed).
 void MessageShown(const std::string& caption, const std::string& text);
 void MessageClosed();
@@ -56,6 +67,7 @@ class AtspiLibrary {
   virtual void ScreenChanged(const uint8_t* cells, int caretCol, int caretRow) = 0;
   virtual void WindowPlaced(int x, int y, int cellWidth, int cellHeight) = 0;
   virtual void FocusChanged(bool focused) = 0;
+  virtual void KeyChanged(const atspi::KeyInfo& key) = 0;
   virtual void MessageShown(const std::string& caption, const std::string& text) = 0;
   virtual void MessageClosed() = 0;
   virtual void WindowClosed() = 0;

@@ -244,11 +244,13 @@ class SdlFrontend : public Frontend {
         case SDL_KEYDOWN: {
           bool usedNext = false;
           const SDL_Event* next = i + 1 < batch.size() ? &batch[i + 1] : nullptr;
+          TellKey(e.key, next && next->type == SDL_TEXTINPUT ? next->text.text : nullptr);
           input_.KeyDown(e.key, next, usedNext);
           if (usedNext) ++i;
           break;
         }
         case SDL_KEYUP:
+          TellKey(e.key, nullptr);
           input_.KeyUp(e.key);
           break;
         case SDL_TEXTINPUT:

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/clients/atspi/atspi_window.h"
 #include "platform/core/keys.h"
 #include "platform/frontends/sdl/sdl_parts.h"
 
@@ -233,6 +234,129 @@ void SdlInput::FocusLost() {
   charOnly_.clear();
   lone_.Reset();
   Post(WM_KILLFOCUS, 0, 0, buttons_);
+}
+
+}  // namespace plat::sdlfe
+
+namespace plat::sdlfe {
+
+namespace {
+
+// A key that types nothing of its own: its X keysym and the keysym's name (what the desktop's
+// toolkits hand on as the key's text).
+struct SpecialKey {
+  SDL_Keycode sym;
+  uint32_t keysym;
+  const char* name;
+};
+constexpr SpecialKey kSpecialKeys[] = {
+    {SDLK_RETURN, 0xFF0D, "Return"},   {SDLK_ESCAPE, 0xFF1B, "Escape"},
+    {SDLK_BACKSPACE, 0xFF08, "BackSpace"}, {SDLK_TAB, 0xFF09, "Tab"},
+    {SDLK_DELETE, 0xFFFF, "Delete"},   {SDLK_INSERT, 0xFF63, "Insert"},
+    {SDLK_HOME, 0xFF50, "Home"},       {SDLK_END, 0xFF57, "End"},
+    {SDLK_PAGEUP, 0xFF55, "Prior"},    {SDLK_PAGEDOWN, 0xFF56, "Next"},
+    {SDLK_LEFT, 0xFF51, "Left"},       {SDLK_UP, 0xFF52, "Up"},
+    {SDLK_RIGHT, 0xFF53, "Right"},     {SDLK_DOWN, 0xFF54, "Down"},
+    {SDLK_LSHIFT, 0xFFE1, "Shift_L"},  {SDLK_RSHIFT, 0xFFE2, "Shift_R"},
+    {SDLK_LCTRL, 0xFFE3, "Control_L"}, {SDLK_RCTRL, 0xFFE4, "Control_R"},
+    {SDLK_CAPSLOCK, 0xFFE5, "Caps_Lock"}, {SDLK_LALT, 0xFFE9, "Alt_L"},
+    {SDLK_RALT, 0xFE03, "ISO_Level3_Shift"}, {SDLK_LGUI, 0xFFEB, "Super_L"},
+    {SDLK_RGUI, 0xFFEC, "Super_R"},    {SDLK_KP_ENTER, 0xFF8D, "KP_Enter"},
+    {SDLK_F1, 0xFFBE, "F1"},   {SDLK_F2, 0xFFBF, "F2"},   {SDLK_F3, 0xFFC0, "F3"},
+    {SDLK_F4, 0xFFC1, "F4"},   {SDLK_F5, 0xFFC2, "F5"},   {SDLK_F6, 0xFFC3, "F6"},
+    {SDLK_F7, 0xFFC4, "F7"},   {SDLK_F8, 0xFFC5, "F8"},   {SDLK_F9, 0xFFC6, "F9"},
+    {SDLK_F10, 0xFFC7, "F10"}, {SDLK_F11, 0xFFC8, "F11"}, {SDLK_F12, 0xFFC9, "F12"},
+};
+
+const SpecialKey* Special(SDL_Keycode sym) {
+  for (const SpecialKey& k : kSpecialKeys)
+    if (k.sym == sym) return &k;
+  return nullptr;
+}
+
+// The X server's key code of a key on a PC keyboard (the kernel's code + 8; 0: not known).
+uint16_t XKeycode(SDL_Scancode sc) {
+  static const uint8_t kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                       49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  uint16_t code = 0;
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) code = kLetters[sc - SDL_SCANCODE_A];
+  else if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) code = 2 + (sc - SDL_SCANCODE_1);
+  else if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) code = 59 + (sc - SDL_SCANCODE_F1);
+  else {
+    switch (sc) {
+      case SDL_SCANCODE_RETURN: code = 28; break;
+      case SDL_SCANCODE_ESCAPE: code = 1; break;
+      case SDL_SCANCODE_BACKSPACE: code = 14; break;
+      case SDL_SCANCODE_TAB: code = 15; break;
+      case SDL_SCANCODE_SPACE: code = 57; break;
+      case SDL_SCANCODE_MINUS: code = 12; break;
+      case SDL_SCANCODE_EQUALS: code = 13; break;
+      case SDL_SCANCODE_LEFTBRACKET: code = 26; break;
+      case SDL_SCANCODE_RIGHTBRACKET: code = 27; break;
+      case SDL_SCANCODE_BACKSLASH: code = 43; break;
+      case SDL_SCANCODE_SEMICOLON: code = 39; break;
+      case SDL_SCANCODE_APOSTROPHE: code = 40; break;
+      case SDL_SCANCODE_GRAVE: code = 41; break;
+      case SDL_SCANCODE_COMMA: code = 51; break;
+      case SDL_SCANCODE_PERIOD: code = 52; break;
+      case SDL_SCANCODE_SLASH: code = 53; break;
+      case SDL_SCANCODE_CAPSLOCK: code = 58; break;
+      case SDL_SCANCODE_F11: code = 87; break;
+      case SDL_SCANCODE_F12: code = 88; break;
+      case SDL_SCANCODE_KP_ENTER: code = 96; break;
+      case SDL_SCANCODE_INSERT: code = 110; break;
+      case SDL_SCANCODE_HOME: code = 102; break;
+      case SDL_SCANCODE_PAGEUP: code = 104; break;
+      case SDL_SCANCODE_DELETE: code = 111; break;
+      case SDL_SCANCODE_END: code = 107; break;
+      case SDL_SCANCODE_PAGEDOWN: code = 109; break;
+      case SDL_SCANCODE_RIGHT: code = 106; break;
+      case SDL_SCANCODE_LEFT: code = 105; break;
+      case SDL_SCANCODE_DOWN: code = 108; break;
+      case SDL_SCANCODE_UP: code = 103; break;
+      case SDL_SCANCODE_LCTRL: code = 29; break;
+      case SDL_SCANCODE_LSHIFT: code = 42; break;
+      case SDL_SCANCODE_LALT: code = 56; break;
+      case SDL_SCANCODE_LGUI: code = 125; break;
+      case SDL_SCANCODE_RCTRL: code = 97; break;
+      case SDL_SCANCODE_RSHIFT: code = 54; break;
+      case SDL_SCANCODE_RALT: code = 100; break;
+      case SDL_SCANCODE_RGUI: code = 126; break;
+      default: return 0;
+    }
+  }
+  return static_cast<uint16_t>(code + 8);
+}
+
+}  // namespace
+
+void TellKey(const SDL_KeyboardEvent& k, const char* text) {
+  atspi::KeyInfo key;
+  key.pressed = k.type == SDL_KEYDOWN;
+  key.keycode = XKeycode(k.keysym.scancode);
+  key.timestamp = k.timestamp;
+  const uint16_t mod = k.keysym.mod;
+  key.modifiers = ((mod & KMOD_SHIFT) ? 1u : 0u) | ((mod & KMOD_CAPS) ? 2u : 0u) |
+                  ((mod & KMOD_CTRL) ? 4u : 0u) | ((mod & KMOD_LALT) ? 8u : 0u) |
+                  ((mod & KMOD_NUM) ? 16u : 0u) | ((mod & KMOD_RALT) ? 128u : 0u);
+  if (const SpecialKey* special = Special(k.keysym.sym)) {
+    key.keysym = special->keysym;
+    key.text = special->name;
+  } else {
+    // A key that types: its character when it is one of Latin-1 (the keysym is the code point),
+    // else the key's own code.
+    std::string typed = text ? text : "";
+    std::string cp = Utf8ToCp1252(typed);
+    if (cp.size() == 1 && static_cast<uint8_t>(cp[0]) >= 0x20 && typed.size() <= 2 &&
+        (static_cast<uint8_t>(cp[0]) < 0x80 || static_cast<uint8_t>(cp[0]) >= 0xA0)) {
+      key.keysym = static_cast<uint8_t>(cp[0]);
+      key.text = typed;
+    } else if (k.keysym.sym > 0 && k.keysym.sym < 0x100) {
+      key.keysym = static_cast<uint32_t>(k.keysym.sym);
+      if (k.keysym.sym >= 0x20 && k.keysym.sym < 0x7F) key.text = std::string(1, static_cast<char>(k.keysym.sym));
+    }
+  }
+  if (key.keysym != 0) atspi::KeyChanged(key);
 }
 
 }  // namespace plat::sdlfe

@@ -249,6 +249,9 @@ class SdlInput {
 // The device period asked for by a measurement (PreferPeriodFrames); 0: the front end's own.
 uint16_t PreferredPeriodFrames();
 
+// Tells assistive technology of a key pressed or let go in the window (text: what it typed).
+void TellKey(const SDL_KeyboardEvent& k, const char* text);
+
 // The Windows virtual key of an SDL key (0: none).
 int VirtualKey(const SDL_Keysym& k);
 
