@@ -201,8 +201,14 @@ def alert(name, caption):
         fail("the alert reads %r: %r" % (box.name, words))
     print("ok   the message box as an alert: %r: %r" % (box.name, words))
     # The box is a window of its own: give it the focus, then close it with Enter.
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-    ids = [l.split()[0] for l in tree.splitlines() if ('"%s"' % caption) in l]
+    # (The alert is there as the box is being made: its window may take a moment.)
+    ids = []
+    end = time.monotonic() + 10
+    while not ids and time.monotonic() < end:
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+        ids = [l.split()[0] for l in tree.splitlines() if ('"%s"' % caption) in l]
+        if not ids:
+            time.sleep(0.1)
     if not ids:
         fail("no window for the message box")
     subprocess.run(["xdotool", "windowfocus", "--sync", ids[-1]], check=False)
