@@ -33,16 +33,18 @@ double NowMs() {
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Opens the module and waits (up to ten seconds) until the bridge is up or has failed.
-plat::atspi::Status OpenAndWait(double& callMs) {
+// Opens the module and waits (up to ten seconds) until the bridge is up or has failed: callMs
+// is the time the window's thread spends in the call, readyMs the time until then.
+plat::atspi::Status OpenAndWait(double& callMs, double& readyMs) {
   double t0 = NowMs();
-  plat::atspi::WindowOpened("hexafala-bench", "Bench");  // loads the module too
+  plat::atspi::WindowOpened("hexafala-bench", "Bench");  // has the module loaded
   callMs = NowMs() - t0;
   plat::atspi::Status st = plat::atspi::CurrentStatus();
-  for (int i = 0; i < 10000 && st.link == Link::Starting; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 200000 && st.link == Link::Starting; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
     st = plat::atspi::CurrentStatus();
   }
+  readyMs = NowMs() - t0;
   return st;
 }
 
@@ -86,10 +88,10 @@ int main(int argc, char** argv) {
   unsetenv("AT_SPI_BUS_ADDRESS");
   unsetenv("NO_AT_BRIDGE");
   if (noBusChild) {
-    double callMs = 0;
-    plat::atspi::Status st = OpenAndWait(callMs);
+    double callMs = 0, readyMs = 0;
+    plat::atspi::Status st = OpenAndWait(callMs, readyMs);
     std::printf("%llu %llu %d\n", static_cast<unsigned long long>(callMs * 1000),
-                static_cast<unsigned long long>(st.readyMicros), static_cast<int>(st.link));
+                static_cast<unsigned long long>(readyMs * 1000), static_cast<int>(st.link));
     return 0;
   }
   char folder[] = "/tmp/hexafala-bench-atspi-XXXXXX";
@@ -139,8 +141,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 
-  double callMs = 0;
-  plat::atspi::Status st = OpenAndWait(callMs);
+  double callMs = 0, readyMs = 0;
+  plat::atspi::Status st = OpenAndWait(callMs, readyMs);
   if (st.link != Link::Serving) {
     std::printf("the module did not come up on the private bus\n");
   } else {
@@ -200,11 +202,11 @@ int main(int argc, char** argv) {
   }
   Stats open, ready;
   open.Add(callMs);
-  ready.Add(st.readyMicros / 1000.0);
-  open.Print("start-up: load and open, bus");
-  ready.Print("start-up until bridge up, bus");
-  noBusOpen.Print("start-up: load and open, no bus");
-  noBusReady.Print("start-up until given up, no bus");
+  ready.Add(readyMs);
+  open.Print("start-up: window's call, bus");
+  ready.Print("start-up: until bridge up, bus");
+  noBusOpen.Print("start-up: window's call, no bus");
+  noBusReady.Print("start-up: until given up, no bus");
   kill(-launcher, SIGTERM);
   waitpid(launcher, nullptr, 0);
   kill(busPid, SIGTERM);

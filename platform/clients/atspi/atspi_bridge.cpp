@@ -18,7 +18,6 @@
 #include <glib.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -38,12 +37,6 @@ namespace {
 
 using a11y::kCols;
 using a11y::kRows;
-
-uint64_t NowUs() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(
-      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 // What the window has told, written by the window's thread and read by the bridge's.
 struct Shared {
@@ -92,8 +85,6 @@ struct AtspiModule {
   std::atomic<GMainContext*> context{nullptr};
   std::atomic<int> link{static_cast<int>(Link::Off)};
   std::atomic<bool> screenReader{false}, looked{false};
-  uint64_t openedUs = 0;
-  std::atomic<uint64_t> openMicros{0}, readyMicros{0};
   bool started = false;
   // The screen reader watch: a request and its thread.
   std::mutex watchLock;
@@ -752,7 +743,6 @@ void BridgeThread() {
   for (int r = 0; r < kRows; ++r) m.text[r * a11y::kLineLength + kCols] = U'\n';
   mod.context = context;
   int failed = atk_bridge_adaptor_init(nullptr, nullptr);
-  mod.readyMicros = NowUs() - mod.openedUs;
   if (failed) {
     mod.context = nullptr;
     mod.link = static_cast<int>(Link::Failed);
@@ -775,10 +765,8 @@ void BridgeThread() {
 
 void WindowOpenedImpl(const std::string& program, const std::string& title) {
   AtspiModule& mod = M();
-  uint64_t t0 = NowUs();
   if (!mod.started) {
     mod.started = true;
-    mod.openedUs = t0;
     mod.shared = new Shared;
     mod.model = new Model;
     mod.model->program = Cp1252ToUtf8(program);
@@ -795,7 +783,6 @@ void WindowOpenedImpl(const std::string& program, const std::string& title) {
     mod.shared->closed = false;
     WakeBridge(*mod.shared);
   }
-  mod.openMicros = NowUs() - t0;
 }
 
 template <typename F>
@@ -875,8 +862,6 @@ Status StatusImpl() {
   st.link = static_cast<Link>(mod.link.load());
   st.screenReader = mod.screenReader;
   st.looked = mod.looked;
-  st.openMicros = mod.openMicros;
-  st.readyMicros = mod.readyMicros;
   return st;
 }
 

@@ -3,10 +3,10 @@
 // of 25 rows, served on the accessibility bus by the loadable module hexafala_atspi.so.
 //
 // The window calls these as things happen; each returns at once. The first call of WindowOpened
-// loads the module and starts its thread, which connects to the accessibility bus and answers
-// every request from there, so that neither a slow client nor a bus that is gone or hung ever
-// holds up the window or a key. Without a session bus, with NO_AT_BRIDGE=1 set, or without the
-// module, nothing is loaded and every call does nothing.
+// has the module loaded (on a thread of its own) and started; its thread connects to the
+// accessibility bus and answers every request from there, so that neither a slow client nor a
+// bus that is gone or hung ever holds up the window or a key. Without a session bus, with
+// NO_AT_BRIDGE=1 set, or without the module, nothing is loaded and every call does nothing.
 //
 // Texts are Windows-1252.
 #pragma once
@@ -45,8 +45,6 @@ struct Status {
   Link link = Link::Off;
   bool screenReader = false;  // a screen reader is on the bus
   bool looked = false;        // the bus has been looked at for one
-  uint64_t openMicros = 0;    // spent in WindowOpened (loading the module, starting its thread)
-  uint64_t readyMicros = 0;   // from WindowOpened until the bridge was up or had failed
 };
 Status CurrentStatus();
 // Whether a screen reader is running on the accessibility bus: 1 yes, 0 no (also without the
