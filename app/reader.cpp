@@ -39,6 +39,15 @@ void Status(const std::string& text) {
   con::TextBackground(kPlain);
 }
 
+// Said with the reader's own voice; while a screen reader has the text, shown on the status row
+// instead, for the screen reader to read (it reads the screen, not what is only spoken).
+void Say(const std::string& spoken, const std::string& shown) {
+  if (con::TextGoesToScreenReader())
+    Status(shown);
+  else
+    spc::SpeakText(spoken);
+}
+
 void Draw() {
   Reader& r = g_reader;
   con::GotoXY(1, 1);
@@ -138,7 +147,7 @@ void Search(bool ask) {
   int found = FindRow(r.search, r.current);
   if (found < 0) {
     Draw();
-    spc::SpeakText("N\xE3o encontrado");
+    Say("N\xE3o encontrado", "N\xE3o encontrado");
     return;
   }
   r.current = found;
@@ -147,11 +156,12 @@ void Search(bool ask) {
 }
 
 void Help() {
-  spc::SpeakText(
+  Say(
       "Setas para cima e para baixo: linha. Control com as setas: par\xE1grafo. Page Up e Page "
       "Down: p\xE1gina. Home e End: in\xED""cio e fim. Enter: ler daqui em diante. F3: procurar. "
       "Control F3: procurar de novo. Esc: fechar. Com um leitor de tela, escreva FALA igual a "
-      "LEITOR na se\xE7\xE3o LEITORDETELA do Arauto.ini para que ele fale o texto.");
+      "LEITOR na se\xE7\xE3o LEITORDETELA do Arauto.ini para que ele fale o texto.",
+      "Setas: linha  Ctrl+setas: par\xE1grafo  PgUp/PgDn  Home/End  Enter  F3  Esc fecha");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "app/reader.h"
 #include "console/config.h"
+#include "console/console.h"
 #include "platform/clients/atspi/atspi_window.h"
 #include "tests/support/speaking_fixture.h"
 
@@ -117,6 +118,27 @@ TEST_F(ReaderTest, ReadingOnIsLeftToAScreenReaderThatHasTheText) {
       EXPECT_GT(app::ReaderState().current, 0);
     else
       EXPECT_EQ(app::ReaderState().current, 0);
+  }
+}
+
+// What the reader only speaks (its help) is shown on the status row while a screen reader has
+// the text, which reads the screen; otherwise it is spoken and the status row stays.
+TEST_F(ReaderTest, TheHelpIsShownForAScreenReaderThatHasTheText) {
+  WriteText();
+  std::filesystem::create_directories(root_ / "config" / "Arauto");
+  std::ofstream(root_ / "config" / "Arauto" / "Arauto.ini", std::ios::binary)
+      << "[LEITORDETELA]\r\nFALA=LEITOR\r\n";
+  for (int screenReader : {0, 1}) {
+    SCOPED_TRACE(screenReader);
+    con::InitConfig();
+    plat::atspi::AssumeScreenReaderForTests(screenReader);
+    app::InitReader();
+    ASSERT_TRUE(app::LoadReaderFile("\\leitura.txt"));
+    Keys({"key Home", "key F1", "key Esc"});
+    EXPECT_EQ(RunProgram([] { app::RunReader(); }), -1);
+    plat::atspi::AssumeScreenReaderForTests(-2);
+    std::string status(reinterpret_cast<const char*>(&con::ScreenState().chars[24 * 80]), 80);
+    EXPECT_EQ(status.rfind("Setas: linha", 0) == 0, screenReader == 1) << status;
   }
 }
 
