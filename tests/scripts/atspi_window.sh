@@ -3,9 +3,10 @@
 # session bus, accessibility bus and registry, a client of the bus (tests/support/atspi_client.py)
 # finds the program by name, reads its title row and the question typed by keys sent to the
 # window, follows its caret and its text and caret events, reads a message box as an alert, and
-# follows the reader's current line. Then the accessibility bus hangs and the program still takes
-# keys; the buses die and it still takes keys. Without a bus and with NO_AT_BRIDGE=1 the module
-# is not even loaded.
+# follows the reader's current line, and a screen reader is recognised by its name on the bus.
+# Then the accessibility bus hangs: the program still takes keys, and one started then goes on;
+# the buses die: the program still takes keys, and one started then goes on. Without a bus and
+# with NO_AT_BRIDGE=1 the module is not even loaded.
 #
 # usage: atspi_window.sh HEXAFALA_EXE SOURCE_DIR BINARY_DIR
 # Exit 0: passed; 1: failed; 77: skipped (a tool or python3-pyatspi is not installed).
@@ -172,10 +173,28 @@ kill -STOP "$a11y_pid"
 xdotool key --clearmodifiers End x
 wait_row hung 24 '^Açaox$' 10
 echo "ok   with the accessibility bus stopped, keys still reach the program"
+# A program started while the bus hangs: its bridge waits on a thread of its own.
+first_app=$app
+first_win=$win
+start_program hungstart "$exe" --frontend=window --seed=7
+win=$(xdotool search --onlyvisible --pid "$app" | head -n1)
+wait_row hungstart 23 '^Mergulhe nas suas dúvidas e tecle Enter:$' 30
+stop_program "$app"
+app=$first_app
+win=$first_win
+xdotool windowfocus --sync "$win" 2>/dev/null
+echo "ok   a program started while the accessibility bus hangs goes on"
 kill -9 "$a11y_pid" "$(cat "$out/session.pid")" "$launcher_pid" ${reg_pid:+"$reg_pid"} 2>/dev/null
 xdotool key --clearmodifiers y
 wait_row dead 24 '^Açaoxy$' 10
 echo "ok   with every bus gone, keys still reach the program"
 stop_program "$app"
+# Started with a bus address where nothing answers any more.
+start_program deadstart "$exe" --frontend=window --seed=7
+win=$(xdotool search --onlyvisible --pid "$app" | head -n1)
+wait_row deadstart 23 '^Mergulhe nas suas dúvidas e tecle Enter:$' 30
+module_loaded "$app" || fail "the module was not tried with a bus address set"
+stop_program "$app"
+echo "ok   a program started after the buses died goes on"
 echo PASS
 exit 0
