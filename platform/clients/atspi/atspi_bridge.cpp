@@ -7,8 +7,9 @@
 // window's thread only copies what it presents into a shared record and attaches an idle source
 // to that context, which wakes it; the bridge's thread then compares the record with what
 // clients were last told and sends the events for the difference (one removed and one inserted
-// span, the caret, the focus, a message box). Nothing the window does waits for this thread or
-// for the bus.
+// span, the caret, the focus, a message box), after handing the bridge the keys pressed since,
+// which the program has had already. Nothing the window does waits for this thread or for the
+// bus.
 //
 // A second small thread looks for a screen reader among the applications on the bus (when the
 // bridge is up and each time the window gets the focus), with a deadline on every call.
