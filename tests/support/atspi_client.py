@@ -200,17 +200,20 @@ def alert(name, caption):
     if box.name != caption or not words.startswith("O som não pode tocar"):
         fail("the alert reads %r: %r" % (box.name, words))
     print("ok   the message box as an alert: %r: %r" % (box.name, words))
-    # The box is a window of its own: give it the focus, then close it with Enter.
-    # (The alert is there as the box is being made: its window may take a moment.)
+    # The box is drawn in the program's window: give that window the focus, then close the box
+    # with Enter.
+    frame = next((w for w in app if w.getRole() == pyatspi.ROLE_FRAME), None)
+    if frame is None:
+        fail("no frame beside the alert")
     ids = []
     end = time.monotonic() + 10
     while not ids and time.monotonic() < end:
         tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-        ids = [l.split()[0] for l in tree.splitlines() if ('"%s"' % caption) in l]
+        ids = [l.split()[0] for l in tree.splitlines() if ('"%s"' % frame.name) in l]
         if not ids:
             time.sleep(0.1)
     if not ids:
-        fail("no window for the message box")
+        fail("no window named %r" % frame.name)
     subprocess.run(["xdotool", "windowfocus", "--sync", ids[-1]], check=False)
     keys("Return")
     if not pump(10, lambda: not look()):
