@@ -6,7 +6,6 @@ googletest libgtest-dev libbenchmark-dev clang libclang-rt-dev xvfb xdotool x11-
 libespeak-ng-dev espeak-ng-data espeak-ng libbrlapi-dev brltty liblouis-bin
 libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng libasound2-data tmux
 debhelper dpkg-dev lintian appstream desktop-file-utils man-db
-
 libatk1.0-dev libatk-bridge2.0-dev libdbus-1-dev at-spi2-core python3-pyatspi x11-utils"
 missing=""
 for p in $PACKAGES; do
