@@ -57,6 +57,7 @@ add_custom_target(voice_coverage
   VERBATIM)
 
 # voice_measure: listen-free figures of the voice on a text at the five speed levels (joins,
-# dips before vowel units, stress, syllables per second, hard cuts), see tools/voice_measure.cpp.
+# dips before vowel units, stress, syllables per second, hard cuts, spectral distance to
+# espeak-ng's words), see tools/voice_measure.cpp.
 add_executable(voice_measure tools/voice_measure.cpp)
-target_link_libraries(voice_measure PRIVATE hexafala_runtime)
+target_link_libraries(voice_measure PRIVATE hexafala_runtime PkgConfig::ESPEAKNG)

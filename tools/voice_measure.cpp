@@ -1,6 +1,7 @@
 // Listen-free figures of the built-in voice on a text, at each of the five speed levels.
 //
-//     voice_measure --voice=FOLDER --config=Arauto.ini --text=FILE [--detail]
+//     voice_measure --voice=FOLDER --config=Arauto.ini --text=FILE [--peer-words=N] [--baseline]
+//                   [--detail]
 //
 // FOLDER holds REDIRER2.IND/.DIF, regras.rgr and portug.exc; the configuration gives the
 // per-level settings of section SINTETIZADOR (CORTEFONn, SOBRAFONn, INTERPALn); the text is
@@ -8,8 +9,18 @@
 // Printed: the share of joins inside a word with a silent gap of 5 ms or more (and how many of
 // those are the closure of a voiceless stop), dips deeper than 30 dB before a vowel unit, the
 // stressed / unstressed syllable length, syllables per second (word pauses included, pauses at
-// punctuation not), the length of the text against level 1, and hard cuts per second; with
-// --detail, the sounds that end in a hard cut at level 5.
+// punctuation not), the length of the text against level 1, hard cuts per second, and how near
+// the voice's words are to espeak-ng's: the N most frequent words of the text of four letters
+// or more (100 unless told; 0 leaves this out), each spoken on its own by the voice and by
+// espeak-ng's pt-br voice at its own rate, compared by their cepstral frames along a dynamic time
+// warp; the figure is the mean over the words of the distance to espeak-ng's same word over the
+// distance to its nearest other word (lower is nearer; 1, no nearer than another word).
+// --baseline also gives the figure of espeak-ng's own words spoken as the voice's units are (on one
+// flat pitch at rate 190), about the floor a voice made of such units can reach. With --detail,
+// the sounds that end in a hard cut at level 5, the joins with a gap, and the words farthest from
+// espeak-ng's (with the word each is nearer to).
+#include <espeak-ng/speak_lib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -86,11 +97,82 @@ std::vector<std::string> Words(const std::vector<std::string>& runs) {
   return words;
 }
 
+// espeak-ng's pt-br rendering of each word (UTF-8), at 11025 samples per second.
+std::vector<short> peerSamples;
+int CollectPeer(short* wav, int count, espeak_EVENT*) {
+  if (wav && count > 0) peerSamples.insert(peerSamples.end(), wav, wav + count);
+  return 0;
+}
+
+// flat: on one pitch at rate 190, as the voice's units are rendered (after a first call at the
+// voice's own settings: the settings stay).
+bool PeerRenderings(const std::vector<std::string>& words, bool flat,
+                    std::vector<std::vector<double>>& out) {
+  static int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+  if (rate <= 0 || espeak_SetVoiceByName("pt-br") != EE_OK) return false;
+  espeak_SetSynthCallback(CollectPeer);
+  if (flat) {
+    espeak_SetParameter(espeakRANGE, 0, 0);
+    espeak_SetParameter(espeakPITCH, 45, 0);
+    espeak_SetParameter(espeakRATE, 190, 0);
+  }
+  for (const std::string& w : words) {
+    peerSamples.clear();
+    espeak_Synth(w.c_str(), w.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    espeak_Synchronize();
+    std::vector<double> s;
+    if (rate == 2 * static_cast<int>(spc::kSynthRate)) {
+      // Every second sample after a low-pass at a quarter of the rate (windowed sinc).
+      const int half = 15;
+      std::vector<double> taps;
+      double sum = 0;
+      for (int n = -half; n <= half; ++n) {
+        double x = n * 0.5 * 3.14159265358979323846;
+        double t = (n == 0 ? 1.0 : std::sin(x) / x) * (0.54 + 0.46 * std::cos(3.14159265358979323846 * n / (half + 1)));
+        taps.push_back(t);
+        sum += t;
+      }
+      for (size_t i = 0; i < peerSamples.size(); i += 2) {
+        double acc = 0;
+        for (int t = -half; t <= half; ++t) {
+          long j = static_cast<long>(i) + t;
+          if (j >= 0 && j < static_cast<long>(peerSamples.size())) acc += taps[static_cast<size_t>(t + half)] * peerSamples[static_cast<size_t>(j)];
+        }
+        s.push_back(acc / sum);
+      }
+    } else {
+      s.assign(peerSamples.begin(), peerSamples.end());
+    }
+    out.push_back(std::move(s));
+  }
+  return rate == 2 * static_cast<int>(spc::kSynthRate) || rate == static_cast<int>(spc::kSynthRate);
+}
+
+// The n most frequent words of four letters or more, the most frequent first (ties in byte order).
+std::vector<std::string> FrequentWords(const std::vector<std::string>& words, size_t n) {
+  std::map<std::string, int> counts;
+  for (std::string w : words) {
+    if (w.size() < 4) continue;
+    for (char& c : w) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    ++counts[w];
+  }
+  std::vector<std::pair<int, std::string>> list;
+  for (const auto& [w, k] : counts) list.push_back({-k, w});
+  std::sort(list.begin(), list.end());
+  std::vector<std::string> out;
+  for (size_t i = 0; i < list.size() && i < n; ++i) out.push_back(list[i].second);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string voice, config, textPath;
   bool detail = false;
+  size_t peerWords = 100;
+  bool baseline = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--voice=", 0) == 0) {
@@ -99,10 +181,15 @@ int main(int argc, char** argv) {
       config = a.substr(9);
     } else if (a == "--detail") {
       detail = true;
+    } else if (a == "--baseline") {
+      baseline = true;
+    } else if (a.rfind("--peer-words=", 0) == 0) {
+      peerWords = static_cast<size_t>(std::atoi(a.c_str() + 13));
     } else if (a.rfind("--text=", 0) == 0) {
       textPath = a.substr(7);
     } else {
-      std::cerr << "usage: voice_measure --voice=FOLDER --config=Arauto.ini --text=FILE\n";
+      std::cerr << "usage: voice_measure --voice=FOLDER --config=Arauto.ini --text=FILE "
+                   "[--peer-words=N] [--baseline] [--detail]\n";
       return 2;
     }
   }
@@ -137,11 +224,46 @@ int main(int argc, char** argv) {
                                                 "lala", "vava", "fafa", "gaga", "zaza",
                                                 "caca", "baba"};
 
+  // The words compared with espeak-ng's, and espeak-ng's frames of them.
+  const std::vector<std::string> dtwWords = FrequentWords(Words(runs), peerWords);
+  std::vector<voice_measures::Frames> peerFrames;
+  if (!dtwWords.empty()) {
+    std::vector<std::string> utf8;
+    for (const std::string& w : dtwWords) utf8.push_back(plat::Cp1252ToUtf8(w));
+    std::vector<std::vector<double>> rendered;
+    if (!PeerRenderings(utf8, false, rendered)) {
+      std::cerr << "voice_measure: espeak-ng's pt-br voice cannot be used\n";
+      return 1;
+    }
+    for (const auto& r : rendered) peerFrames.push_back(voice_measures::CepstralFrames(r));
+    if (baseline) {
+      rendered.clear();
+      PeerRenderings(utf8, true, rendered);
+      std::vector<voice_measures::Frames> flat;
+      for (const auto& r : rendered) flat.push_back(voice_measures::CepstralFrames(r));
+      std::vector<double> ratios = voice_measures::SameOverNearestWrong(flat, peerFrames);
+      double mean = 0;
+      for (double r : ratios) mean += r / static_cast<double>(ratios.size());
+      std::printf("espeak-ng's words on one flat pitch at rate 190 against its own: %.3f\n", mean);
+    }
+  }
+  const std::vector<std::string> dtwPhonetics = voice_measures::Phonetics(dtwWords);
+  auto oursFrames = [&] {
+    std::vector<voice_measures::Frames> frames;
+    for (const std::string& p : dtwPhonetics) {
+      voice_measures::Run run = voice_measures::Speak({p});
+      std::vector<double> s(run.audio.begin(), run.audio.end());
+      for (double& v : s) v -= 128;
+      frames.push_back(voice_measures::CepstralFrames(s));
+    }
+    return frames;
+  };
+
   std::map<std::string, int> settings = SynthSettings(config);
   std::printf("%zu text runs, %zu words, %zu syllables\n", runs.size(), Words(runs).size(),
               syllables);
   std::printf("level  gaps-at-joins  not-closure  vowel-dips>30dB  stress  syll/s  length  "
-              "hard-cuts/s\n");
+              "hard-cuts/s  dtw-same/nearest (of %zu words)\n", dtwWords.size());
   double firstLength = 0;
   for (int level = 1; level <= 5; ++level) {
     spc::DiphoneState& synth = spc::DiphoneSynth();
@@ -158,13 +280,18 @@ int main(int argc, char** argv) {
     double speechSeconds = 0;
     for (const auto& s : text.sounds) speechSeconds += static_cast<double>(s.length) / spc::kSynthRate;
     double stress = voice_measures::StressRatio(stressWords);
-    std::printf("%5d  %5.1f%% of %-5zu  %5.1f%%      %5.1f%% of %-4zu   %5.2f  %6.2f  %6.3f  %6.3f\n",
+    double dtw = 0;
+    if (!dtwWords.empty()) {
+      std::vector<double> ratios = voice_measures::SameOverNearestWrong(oursFrames(), peerFrames);
+      for (double r : ratios) dtw += r / static_cast<double>(std::max<size_t>(ratios.size(), 1));
+    }
+    std::printf("%5d  %5.1f%% of %-5zu  %5.1f%%      %5.1f%% of %-4zu   %5.2f  %6.2f  %6.3f  %6.3f       %5.3f\n",
                 level, 100.0 * static_cast<double>(j.gaps) / std::max<size_t>(j.joins, 1), j.joins,
                 100.0 * static_cast<double>(j.gaps - j.closureGaps) / std::max<size_t>(j.joins, 1),
                 100.0 * static_cast<double>(j.deepDips) / std::max<size_t>(j.vowelJoins, 1),
                 j.vowelJoins, stress, static_cast<double>(syllables) / seconds,
                 seconds / firstLength,
-                static_cast<double>(voice_measures::HardCuts(text)) / speechSeconds);
+                static_cast<double>(voice_measures::HardCuts(text)) / speechSeconds, dtw);
   }
   if (detail) {
     // Which sounds end in a hard cut at level 5, most frequent first.
@@ -202,6 +329,21 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < list.size() && i < 20; ++i)
       std::printf(" %s x%d;", list[i].second.c_str(), -list[i].first);
     std::printf("\n");
+    if (!dtwWords.empty()) {
+      std::vector<size_t> nearest;
+      std::vector<double> ratios =
+          voice_measures::SameOverNearestWrong(oursFrames(), peerFrames, &nearest);
+      std::vector<std::pair<double, std::string>> far;
+      for (size_t i = 0; i < ratios.size(); ++i) {
+        far.push_back({-ratios[i], plat::Cp1252ToUtf8(dtwWords[i]) + " " + dtwPhonetics[i] +
+                                       " (nearer " + plat::Cp1252ToUtf8(dtwWords[nearest[i]]) + ")"});
+      }
+      std::sort(far.begin(), far.end());
+      std::printf("words farthest from espeak-ng's at level 5:");
+      for (size_t i = 0; i < far.size() && i < 15; ++i)
+        std::printf(" %s %.2f;", far[i].second.c_str(), -far[i].first);
+      std::printf("\n");
+    }
   }
   std::printf("(not-closure: the share of joins with a gap that is not the closure of a voiceless "
               "stop)\n");

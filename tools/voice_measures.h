@@ -199,4 +199,160 @@ inline double StressRatio(const std::vector<std::string>& words) {
   return unstressed > 0 ? stressed / unstressed : 0;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Spectral distance between two renderings of a word: cepstral frames on a mel scale, aligned
+// by dynamic time warping.
+
+constexpr size_t kFrameLength = 256;  // 23 ms at 11025 per second
+constexpr size_t kFrameStep = 110;    // 10 ms
+constexpr int kMelBands = 24;         // from 100 to 5000 Hz
+constexpr int kCepstra = 12;          // c1 to c12; c0 (the level) is left out
+
+using Frames = std::vector<std::vector<double>>;
+
+// An in-place radix-2 Fourier transform (the size a power of two).
+inline void Fft(std::vector<double>& re, std::vector<double>& im) {
+  const size_t n = re.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) {
+      std::swap(re[i], re[j]);
+      std::swap(im[i], im[j]);
+    }
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    double a = -2 * 3.14159265358979323846 / static_cast<double>(len);
+    for (size_t i = 0; i < n; i += len) {
+      for (size_t k = 0; k < len / 2; ++k) {
+        double wr = std::cos(a * static_cast<double>(k)), wi = std::sin(a * static_cast<double>(k));
+        double xr = re[i + k + len / 2] * wr - im[i + k + len / 2] * wi;
+        double xi = re[i + k + len / 2] * wi + im[i + k + len / 2] * wr;
+        re[i + k + len / 2] = re[i + k] - xr;
+        im[i + k + len / 2] = im[i + k] - xi;
+        re[i + k] += xr;
+        im[i + k] += xi;
+      }
+    }
+  }
+}
+
+// The cepstral frames of samples at 11025 per second (any scale: the level is left out), with
+// the quiet frames at both ends (40 dB below the loudest) dropped.
+inline Frames CepstralFrames(const std::vector<double>& samples, double rate = 11025) {
+  const double pi = 3.14159265358979323846;
+  static const std::vector<double> window = [] {
+    std::vector<double> w(kFrameLength);
+    for (size_t i = 0; i < kFrameLength; ++i) {
+      w[i] = 0.54 - 0.46 * std::cos(2 * 3.14159265358979323846 * static_cast<double>(i) /
+                                    static_cast<double>(kFrameLength - 1));
+    }
+    return w;
+  }();
+  const size_t bins = kFrameLength / 2 + 1;
+  // Triangular mel filters over the power spectrum.
+  auto mel = [](double hz) { return 2595 * std::log10(1 + hz / 700); };
+  auto hz = [](double m) { return 700 * (std::pow(10, m / 2595) - 1); };
+  std::vector<double> edges(kMelBands + 2);
+  for (int b = 0; b < kMelBands + 2; ++b) {
+    edges[static_cast<size_t>(b)] =
+        hz(mel(100) + (mel(5000) - mel(100)) * b / (kMelBands + 1)) * kFrameLength / rate;
+  }
+  std::vector<std::vector<double>> power;
+  std::vector<double> pre(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) pre[i] = samples[i] - (i ? 0.97 * samples[i - 1] : 0);
+  std::vector<double> frame(kFrameLength);
+  for (size_t at = 0; at + kFrameLength <= pre.size(); at += kFrameStep) {
+    for (size_t i = 0; i < kFrameLength; ++i) frame[i] = pre[at + i] * window[i];
+    std::vector<double> bands(kMelBands, 0.0);
+    std::vector<double> re(frame), im(kFrameLength, 0.0);
+    Fft(re, im);
+    for (size_t k = 1; k < bins; ++k) {
+      double p = re[k] * re[k] + im[k] * im[k];
+      double kk = static_cast<double>(k);
+      for (int b = 0; b < kMelBands; ++b) {
+        double lo = edges[static_cast<size_t>(b)], mid = edges[static_cast<size_t>(b) + 1],
+               hi = edges[static_cast<size_t>(b) + 2];
+        if (kk > lo && kk < hi) bands[static_cast<size_t>(b)] += p * (kk < mid ? (kk - lo) / (mid - lo) : (hi - kk) / (hi - mid));
+      }
+    }
+    power.push_back(bands);
+  }
+  std::vector<double> total;
+  double loudest = 0;
+  for (const auto& b : power) {
+    double t = 0;
+    for (double v : b) t += v;
+    total.push_back(t);
+    loudest = std::max(loudest, t);
+  }
+  size_t first = 0, last = power.size();
+  while (first < last && total[first] < loudest * 1e-4) ++first;
+  while (last > first && total[last - 1] < loudest * 1e-4) --last;
+  Frames out;
+  const double floor = loudest * 1e-6 / kMelBands;  // 60 dB below the loudest frame
+  for (size_t f = first; f < last; ++f) {
+    std::vector<double> logs(kMelBands);
+    for (int b = 0; b < kMelBands; ++b) logs[static_cast<size_t>(b)] = std::log(power[f][static_cast<size_t>(b)] + floor);
+    std::vector<double> c(kCepstra);
+    for (int n = 1; n <= kCepstra; ++n) {
+      double sum = 0;
+      for (int b = 0; b < kMelBands; ++b) sum += logs[static_cast<size_t>(b)] * std::cos(pi * n * (b + 0.5) / kMelBands);
+      c[static_cast<size_t>(n - 1)] = sum * std::sqrt(2.0 / kMelBands);
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The distance of two frame sequences along the cheapest alignment (each step moves one frame
+// on either side or on both), divided by the sum of their lengths; a large value for an empty one.
+inline double WarpedDistance(const Frames& a, const Frames& b) {
+  if (a.empty() || b.empty()) return 1e9;
+  const size_t n = a.size(), m = b.size();
+  const double inf = 1e300;
+  std::vector<double> previous(m + 1, inf), current(m + 1, inf);
+  previous[0] = 0;
+  for (size_t i = 1; i <= n; ++i) {
+    current[0] = inf;
+    for (size_t j = 1; j <= m; ++j) {
+      double d = 0;
+      for (int k = 0; k < kCepstra; ++k) {
+        double x = a[i - 1][static_cast<size_t>(k)] - b[j - 1][static_cast<size_t>(k)];
+        d += x * x;
+      }
+      d = std::sqrt(d);
+      current[j] = std::min({previous[j - 1] + 2 * d, previous[j] + d, current[j - 1] + d});
+    }
+    std::swap(previous, current);
+  }
+  return previous[m] / static_cast<double>(n + m);
+}
+
+// For words rendered by two voices (the same words in the same order): for each word, its
+// distance to the other voice's rendering of it over the distance to the nearest other word of
+// the other voice. 0 is identical; 1 and above, a word nearer some other word than itself.
+// `nearestWords`, when given, receives the index of each word's nearest other word.
+inline std::vector<double> SameOverNearestWrong(const std::vector<Frames>& ours,
+                                                const std::vector<Frames>& theirs,
+                                                std::vector<size_t>* nearestWords = nullptr) {
+  std::vector<double> out;
+  for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
+    double same = WarpedDistance(ours[i], theirs[i]);
+    double nearest = 1e300;
+    size_t which = i;
+    for (size_t j = 0; j < theirs.size(); ++j) {
+      double d = j == i ? 1e300 : WarpedDistance(ours[i], theirs[j]);
+      if (d < nearest) {
+        nearest = d;
+        which = j;
+      }
+    }
+    out.push_back(nearest > 0 && nearest < 1e300 ? same / nearest : 1);
+    if (nearestWords) nearestWords->push_back(which);
+  }
+  return out;
+}
+
 }  // namespace voice_measures
