@@ -74,17 +74,37 @@ void Utterance::Append(const uint8_t* samples, size_t n) {
 // most 30 ms) to the quietest stretch, and when none is quiet (the middle of a vowel) to a rising
 // crossing of the silence line, with `fade` set so that the last few milliseconds fade out. A
 // unit whose vowel goes on in the next unit (the syllable before a diphthong, played at 0.6)
-// only ends at a rising crossing, where the next unit starts too.
+// only ends at a rising crossing, where the next unit starts too. A unit that begins quietly
+// (the closure and burst of a stop) keeps at least 30 ms of sound after that, so that a cut never
+// leaves the closure without the vowel that follows it, nor ends in that silence.
 constexpr int64_t kQuietSearch = 330;   // 30 ms
 constexpr int64_t kQuietWindow = 28;    // 2.5 ms
 constexpr int64_t kQuietLevel = 4;      // mean distance from the silence line, in steps
 constexpr int64_t kFadeSamples = 88;    // 8 ms
+constexpr int64_t kSoundAfterClosure = 330;  // 30 ms
 
-int64_t QuietEnd(const uint8_t* s, int64_t keep, bool continues, bool& fade) {
+// Where the sound of a unit starts: the first 2.5 ms that are well above quiet, after a leading
+// quiet stretch (a closure, and the weak burst of a voiceless stop with the quiet before its
+// voice starts); 0 when it starts sounding.
+int64_t SoundStart(const uint8_t* s, int64_t n) {
+  if (n < kQuietWindow) return 0;
+  int64_t sum = 0;
+  for (int64_t i = 0; i < kQuietWindow; ++i) sum += std::abs(int{s[i]} - 128);
+  int64_t start = 0;
+  while (sum <= 2 * kQuietLevel * kQuietWindow && start + kQuietWindow < n) {
+    sum += std::abs(int{s[start + kQuietWindow]} - 128) - std::abs(int{s[start]} - 128);
+    ++start;
+  }
+  return start >= kQuietWindow ? start : 0;
+}
+
+// `floor`: the end never moves back before it.
+int64_t QuietEnd(const uint8_t* s, int64_t keep, bool continues, int64_t floor, bool& fade) {
   fade = false;
   if (keep <= kQuietWindow) return keep;
+  floor = std::max<int64_t>(floor, kQuietWindow);
   if (continues) {
-    for (int64_t end = keep; end > 1 && end > keep - kQuietSearch; --end) {
+    for (int64_t end = keep; end > std::max<int64_t>(floor, 1) && end > keep - kQuietSearch; --end) {
       if (s[end - 1] < 128 && s[end] >= 128) return end;
     }
     return keep;
@@ -92,7 +112,7 @@ int64_t QuietEnd(const uint8_t* s, int64_t keep, bool continues, bool& fade) {
   int64_t best = keep, bestSum = -1;
   int64_t sum = 0;
   for (int64_t i = keep - kQuietWindow; i < keep; ++i) sum += std::abs(int{s[i]} - 128);
-  for (int64_t end = keep; end >= kQuietWindow && end >= keep - kQuietSearch; --end) {
+  for (int64_t end = keep; end >= floor && end >= keep - kQuietSearch; --end) {
     if (bestSum < 0 || sum < bestSum) {
       bestSum = sum;
       best = end;
@@ -102,7 +122,7 @@ int64_t QuietEnd(const uint8_t* s, int64_t keep, bool continues, bool& fade) {
     }
   }
   if (bestSum <= kQuietLevel * kQuietWindow) return best;
-  for (int64_t end = keep; end > 1 && end > keep - kQuietSearch; --end) {
+  for (int64_t end = keep; end > std::max<int64_t>(floor, 1) && end > keep - kQuietSearch; --end) {
     if (s[end - 1] < 128 && s[end] >= 128) {
       fade = end > kFadeSamples;
       return end;
@@ -143,9 +163,17 @@ bool Utterance::FetchUnit(const std::string& name, int mode, double factor, uint
   int64_t size = static_cast<int64_t>(synth.data.size());
   int64_t available = (r.offset < 0 || r.offset >= size) ? 0 : size - r.offset;
   bytes = std::min(bytes, available);
-  bool shortened = bytes > 0 && bytes < std::min<int64_t>(r.samples, available);
+  const int64_t whole = std::min<int64_t>(r.samples, available);
+  bool shortened = bytes > 0 && bytes < whole;
   bool faded = false;
-  if (shortened) bytes = QuietEnd(synth.data.data() + r.offset, bytes, factor < 0.65, faded);
+  if (shortened) {
+    const uint8_t* unit = synth.data.data() + r.offset;
+    int64_t sound = SoundStart(unit, whole);
+    int64_t floor = sound > 0 ? std::min(whole, sound + kSoundAfterClosure) : 0;
+    // Room above the floor for the end to move back to a crossing.
+    if (floor > 0) bytes = std::max(bytes, std::min(whole, floor + kQuietSearch / 2));
+    if (bytes < whole) bytes = QuietEnd(unit, bytes, factor < 0.65, floor, faded);
+  }
   if (bytes > 0) {
     Append(synth.data.data() + r.offset, static_cast<size_t>(bytes));
     if (faded && !synth.dryRun) FadeOut(buffer_.data() + writePos_, static_cast<size_t>(bytes));

@@ -329,6 +329,21 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < list.size() && i < 20; ++i)
       std::printf(" %s x%d;", list[i].second.c_str(), -list[i].first);
     std::printf("\n");
+    // Joins before a vowel unit with a dip deeper than 30 dB, at level 5.
+    counts.clear();
+    for (size_t i : voice_measures::Joins(words)) {
+      const auto& s = words.sounds[i];
+      if (voice_measures::StartsWithVowel(s.name) && voice_measures::DipAt(words, s.start) > 30) {
+        ++counts[words.sounds[i - 1].name + "+" + s.name];
+      }
+    }
+    list.clear();
+    for (const auto& [name, n] : counts) list.push_back({-n, name});
+    std::sort(list.begin(), list.end());
+    std::printf("dips deeper than 30 dB before a vowel unit at level 5:");
+    for (size_t i = 0; i < list.size() && i < 20; ++i)
+      std::printf(" %s x%d;", list[i].second.c_str(), -list[i].first);
+    std::printf("\n");
     if (!dtwWords.empty()) {
       std::vector<size_t> nearest;
       std::vector<double> ratios =

@@ -127,6 +127,9 @@ std::string UnitPhonemes(const std::string& name) {
         continue;
       }
       out += m == Closed ? v->closed : m == Nasal ? v->nasal : v->plain;
+      // A nasal vowel closes into a nasal murmur, before a consonant and at the end of a word
+      // alike (campo, antes, sim), as Brazilian speech has it.
+      if (m == Nasal && !diphthong) out += "N";
       if (diphthong) {
         out += glide == 'W' ? "U" : "I";
         k += 2;
@@ -229,7 +232,7 @@ std::vector<double> Downsample(const std::vector<short>& in, int inRate) {
 // The unit is cut out of a carrier word, so that its edges are those of running speech: it
 // starts where its first sound starts after the carrier's "ta" (with the silent closure of a
 // stop, which espeak-ng places before the stop's own mark), and ends where the carrier's closing
-// syllable starts ("sa", or "ta" after a hissing sound), without that syllable's closure. A
+// syllable starts ("ta", see ClosingsFor), without that syllable's closure. A
 // vowel-and-glide unit, which follows a syllable that already holds the first part of its vowel,
 // starts a third of the way into that vowel. Both cuts are moved to the nearest rising zero
 // crossing, so that one unit's last sample and the next unit's first meet at the silence line
@@ -242,15 +245,11 @@ struct Carrier {
   std::string closing;  // the closing syllable
 };
 
-// The closing syllables to try, best first: "sa" ends a vowel cleanly; after a hissing sound,
-// or where espeak-ng merges the two (l before s, t before s), the next one is taken.
-std::vector<const char*> ClosingsFor(const std::string& name) {
-  char last = name.empty() ? 0 : name.back();
-  bool hissing = last == 'S' || last == 'Z' || last == 'X' || last == 'J' || last == 'F' ||
-                 last == 'V';
-  if (hissing) return {"ta", "pa"};
-  return {"sa", "ta", "pa"};
-}
+// The closing syllables to try, best first. "ta" ends every sound cleanly: its closure is a
+// silence the cut can find, and the vowel before it keeps its own colour (before "sa" it drifts
+// towards the hiss, and a hissing sound runs into it); "pa" and "sa" are there for a carrier
+// that espeak-ng does not say as written.
+std::vector<const char*> ClosingsFor(const std::string&) { return {"ta", "pa", "sa"}; }
 
 bool IsVowelSymbol(char c) { return c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U'; }
 
