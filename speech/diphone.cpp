@@ -75,7 +75,7 @@ void Utterance::Append(const uint8_t* samples, size_t n) {
 // crossing of the silence line, with `fade` set so that the last few milliseconds fade out. A
 // unit whose vowel goes on in the next unit (the syllable before a diphthong, played at 0.6)
 // only ends at a rising crossing, where the next unit starts too. A unit that begins quietly
-// (the closure and burst of a stop) keeps at least 30 ms of sound after that, so that a cut never
+// (the closure and burst of a stop) keeps at least 30 ms of its full sound, so that a cut never
 // leaves the closure without the vowel that follows it, nor ends in that silence.
 constexpr int64_t kQuietSearch = 330;   // 30 ms
 constexpr int64_t kQuietWindow = 28;    // 2.5 ms
@@ -83,19 +83,25 @@ constexpr int64_t kQuietLevel = 4;      // mean distance from the silence line, 
 constexpr int64_t kFadeSamples = 88;    // 8 ms
 constexpr int64_t kSoundAfterClosure = 330;  // 30 ms
 
-// Where the sound of a unit starts: the first 2.5 ms that are well above quiet, after a leading
-// quiet stretch (a closure, and the weak burst of a voiceless stop with the quiet before its
-// voice starts); 0 when it starts sounding.
+// Where the full sound of a unit starts: the first 2.5 ms at a quarter of the level of its
+// loudest 2.5 ms, after a quieter start (the closure of a stop and its burst, the quiet before
+// the voice starts, a weak onset); 0 when it starts at that level.
 int64_t SoundStart(const uint8_t* s, int64_t n) {
   if (n < kQuietWindow) return 0;
-  int64_t sum = 0;
-  for (int64_t i = 0; i < kQuietWindow; ++i) sum += std::abs(int{s[i]} - 128);
-  int64_t start = 0;
-  while (sum <= 2 * kQuietLevel * kQuietWindow && start + kQuietWindow < n) {
-    sum += std::abs(int{s[start + kQuietWindow]} - 128) - std::abs(int{s[start]} - 128);
-    ++start;
+  std::vector<int64_t> sums;
+  int64_t sum = 0, loudest = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    sum += std::abs(int{s[i]} - 128);
+    if (i >= kQuietWindow) sum -= std::abs(int{s[i - kQuietWindow]} - 128);
+    if (i + 1 >= kQuietWindow) {
+      sums.push_back(sum);
+      loudest = std::max(loudest, sum);
+    }
   }
-  return start >= kQuietWindow ? start : 0;
+  for (size_t start = 0; start < sums.size(); ++start) {
+    if (4 * sums[start] >= loudest) return static_cast<int64_t>(start) >= kQuietWindow ? static_cast<int64_t>(start) : 0;
+  }
+  return 0;
 }
 
 // `floor`: the end never moves back before it.

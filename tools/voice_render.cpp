@@ -11,8 +11,8 @@
 // is turned into espeak-ng phonemes and spoken on one flat pitch inside a carrier word ("ta" +
 // unit + "ta"); the unit is cut out of it where its sounds begin and end (espeak-ng's phoneme
 // events), at rising zero crossings, so that units joined in a word run on as speech does. The
-// samples are resampled from espeak-ng's 22050 to 11025 per second and written as 8-bit unsigned
-// samples into
+// samples are resampled from espeak-ng's 22050 to 11025 per second, their range between loud
+// and quiet narrowed (see Compress), and written as 8-bit unsigned samples into
 // FOLDER/NAME.DIF, with the index FOLDER/NAME.IND: 15-byte records sorted by name (length, 8
 // name bytes, sample count, offset; little-endian), at most 2001. The output depends only on the
 // list and the espeak-ng data, never on the order of the list or the time.
@@ -328,6 +328,25 @@ std::vector<double> CutFromCarrier(const std::vector<double>& s, int inRate, con
                              s.begin() + static_cast<long>(end));
 }
 
+// Narrows the range between loud and quiet sounds before the samples become 8-bit: the level
+// of each sample's 20 ms around it is raised to the power 0.5 (quiet sounds gain most, at most
+// 12 dB; vowels louder than the reference lose a little). The colour of a consonant's noise or murmur then stays
+// above the 8-bit steps instead of drowning in them, and the closure of a stop stays silent.
+std::vector<double> Compress(const std::vector<double>& s) {
+  const double reference = 4000;  // of 32767: about the level of a vowel
+  const double most = 4;          // the largest gain
+  const size_t half = kOutRate / 100;  // 10 ms each side
+  std::vector<double> sums(s.size() + 1, 0);
+  for (size_t i = 0; i < s.size(); ++i) sums[i + 1] = sums[i] + s[i] * s[i];
+  std::vector<double> out(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    size_t lo = i > half ? i - half : 0, hi = std::min(s.size(), i + half);
+    double level = std::sqrt((sums[hi] - sums[lo]) / static_cast<double>(hi - lo)) + 1;
+    out[i] = s[i] * std::min(most, std::sqrt(reference / level));
+  }
+  return out;
+}
+
 void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -434,7 +453,7 @@ int main(int argc, char** argv) {
       espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
                    espeakCHARS_UTF8 | espeakPHONEMES, nullptr, nullptr);
       espeak_Synchronize();
-      samples = CutFromCarrier(Downsample(rendered, inRate), inRate, carrier);
+      samples = CutFromCarrier(Compress(Downsample(rendered, inRate)), inRate, carrier);
       if (!samples.empty()) break;
     }
     if (samples.empty()) {
