@@ -75,33 +75,38 @@ void Utterance::Append(const uint8_t* samples, size_t n) {
 // crossing of the silence line, with `fade` set so that the last few milliseconds fade out. A
 // unit whose vowel goes on in the next unit (the syllable before a diphthong, played at 0.6)
 // only ends at a rising crossing, where the next unit starts too. A unit that begins quietly
-// (the closure and burst of a stop) keeps at least 30 ms of its full sound, so that a cut never
+// (the closure and burst of a stop) keeps at least 20 ms of its full sound, so that a cut never
 // leaves the closure without the vowel that follows it, nor ends in that silence.
 constexpr int64_t kQuietSearch = 330;   // 30 ms
 constexpr int64_t kQuietWindow = 28;    // 2.5 ms
 constexpr int64_t kQuietLevel = 4;      // mean distance from the silence line, in steps
 constexpr int64_t kFadeSamples = 88;    // 8 ms
-constexpr int64_t kSoundAfterClosure = 330;  // 30 ms
+constexpr int64_t kSoundAfterClosure = 220;  // 20 ms
 
-// Where the full sound of a unit starts: the first 2.5 ms at a quarter of the level of its
+// Where the full sound of a unit starts: the first 2.5 ms at half the level of its
 // loudest 2.5 ms, after a quieter start (the closure of a stop and its burst, the quiet before
 // the voice starts, a weak onset); 0 when it starts at that level.
 int64_t SoundStart(const uint8_t* s, int64_t n) {
   if (n < kQuietWindow) return 0;
-  std::vector<int64_t> sums;
-  int64_t sum = 0, loudest = 0;
-  for (int64_t i = 0; i < n; ++i) {
-    sum += std::abs(int{s[i]} - 128);
-    if (i >= kQuietWindow) sum -= std::abs(int{s[i - kQuietWindow]} - 128);
-    if (i + 1 >= kQuietWindow) {
-      sums.push_back(sum);
-      loudest = std::max(loudest, sum);
+  // The level of the 2.5 ms that end at i + 1 (sums of distances from the silence line).
+  auto windows = [&](auto&& visit) {
+    int64_t sum = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      sum += std::abs(int{s[i]} - 128);
+      if (i >= kQuietWindow) sum -= std::abs(int{s[i - kQuietWindow]} - 128);
+      if (i + 1 >= kQuietWindow && !visit(i + 1 - kQuietWindow, sum)) return;
     }
-  }
-  for (size_t start = 0; start < sums.size(); ++start) {
-    if (4 * sums[start] >= loudest) return static_cast<int64_t>(start) >= kQuietWindow ? static_cast<int64_t>(start) : 0;
-  }
-  return 0;
+  };
+  int64_t loudest = 0, start = 0;
+  windows([&](int64_t, int64_t sum) {
+    loudest = std::max(loudest, sum);
+    return true;
+  });
+  windows([&](int64_t at, int64_t sum) {
+    start = at;
+    return 2 * sum < loudest;
+  });
+  return start >= kQuietWindow ? start : 0;
 }
 
 // `floor`: the end never moves back before it.

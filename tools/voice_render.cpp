@@ -126,10 +126,15 @@ std::string UnitPhonemes(const std::string& name) {
         k += 2;
         continue;
       }
-      out += m == Closed ? v->closed : m == Nasal ? v->nasal : v->plain;
       // A nasal vowel closes into a nasal murmur, before a consonant and at the end of a word
-      // alike (campo, antes, sim), as Brazilian speech has it.
-      if (m == Nasal && !diphthong) out += "N";
+      // alike (campo, antes, sim), as Brazilian speech has it; a nasal e glides towards i on
+      // the way (tempo, entre).
+      if (m == Nasal && !diphthong && c == 'E') {
+        out += "eIN";
+      } else {
+        out += m == Closed ? v->closed : m == Nasal ? v->nasal : v->plain;
+        if (m == Nasal && !diphthong) out += "N";
+      }
       if (diphthong) {
         out += glide == 'W' ? "U" : "I";
         k += 2;
