@@ -669,4 +669,79 @@ TEST_F(DiphoneTest, AShortenedUnitEndsWhereItIsQuietOrFadesOut) {
   EXPECT_GT(*std::max_element(out.end() - 50, out.end()), 200);
 }
 
+TEST_F(DiphoneTest, AShortenedStopKeepsTheStartOfItsVowel) {
+  // $TA: 400 samples of closure, a weak burst, 150 quiet samples before the voice, then a loud
+  // tone (the vowel) from sample 700 on; $MA starts loud at once.
+  std::vector<uint8_t> ta(2000, 128), ma;
+  for (int i = 400; i < 550; ++i) ta[i] = static_cast<uint8_t>(128 + (i % 2 ? 6 : -6));
+  for (int i = 700; i < 2000; ++i) {
+    ta[i] = static_cast<uint8_t>(128 + std::lround(90 * std::sin(i * 2 * M_PI / 50)));
+  }
+  for (int i = 0; i < 2000; ++i) ma.push_back(static_cast<uint8_t>(128 + std::lround(90 * std::sin(i * 2 * M_PI / 50))));
+  Load({{"$MA", ma}, {"$TA", ta}});
+  struct Case {
+    const char* unit;
+    int cut;
+    double factor;
+    size_t least, most;
+  };
+  const Case cases[] = {
+      // Cut down to 450 samples: the stop keeps 20 ms of its vowel and room for a crossing.
+      {"$TA", 1550, 1.0, 700 + 220, 700 + 220 + 165},
+      // The syllable before a diphthong too, ending at a rising crossing.
+      {"$TA", 1000, 0.6, 700 + 220, 700 + 220 + 165},
+      // A unit that starts loud is cut as before.
+      {"$MA", 1550, 1.0, 400, 450},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.unit) + " cut " + std::to_string(c.cut));
+    flushes_.clear();
+    Synth().cut = c.cut;
+    {
+      spc::Utterance u;
+      ASSERT_TRUE(u.FetchDiphone(c.unit, 1, c.factor));
+      u.Flush();
+    }
+    std::vector<uint8_t> out = Output();
+    EXPECT_GE(out.size(), c.least);
+    EXPECT_LE(out.size(), c.most);
+  }
+}
+
+TEST(VoiceDistance, AWordIsNearerItsOwnSlowerCopyThanAnotherWord) {
+  // Two made-up "words": two vowel-like sounds each (harmonics of 120 Hz shaped by two
+  // resonances), the second word with other resonances; the first again, 40% slower.
+  auto vowel = [](double f1, double f2, size_t n, std::vector<double>& out) {
+    for (size_t i = 0; i < n; ++i) {
+      double t = static_cast<double>(out.size()) / 11025, v = 0;
+      for (int h = 1; h * 120 < 5000; ++h) {
+        double f = h * 120.0;
+        double gain = 1 / (1 + std::pow((f - f1) / 80, 2)) + 0.5 / (1 + std::pow((f - f2) / 120, 2));
+        v += gain * std::sin(2 * M_PI * f * t);
+      }
+      out.push_back(1000 * v);
+    }
+  };
+  std::vector<double> first, slower, other;
+  vowel(700, 1200, 2000, first);
+  vowel(300, 2300, 2000, first);
+  vowel(700, 1200, 2800, slower);
+  vowel(300, 2300, 2800, slower);
+  vowel(450, 900, 2000, other);
+  vowel(500, 1800, 2000, other);
+  using voice_measures::CepstralFrames;
+  const auto a = CepstralFrames(first), b = CepstralFrames(slower), c = CepstralFrames(other);
+  ASSERT_GT(a.size(), 30u);
+  EXPECT_LT(voice_measures::WarpedDistance(a, b), 0.3 * voice_measures::WarpedDistance(a, c));
+  // The figure: the slower copy counts as the same word, `other` as the other one.
+  std::vector<double> ratios = voice_measures::SameOverNearestWrong({a, c}, {b, c});
+  ASSERT_EQ(ratios.size(), 2u);
+  EXPECT_LT(ratios[0], 0.3);
+  EXPECT_NEAR(ratios[1], 0.0, 1e-9);  // identical frames
+  // A level change alone does not move the frames.
+  std::vector<double> louder = first;
+  for (double& v : louder) v *= 4;
+  EXPECT_LT(voice_measures::WarpedDistance(a, CepstralFrames(louder)), 1e-6);
+}
+
 }  // namespace
