@@ -16,12 +16,14 @@
 // warp; the figure is the mean over the words of the distance to espeak-ng's same word over the
 // distance to its nearest other word (lower is nearer; 1, no nearer than another word).
 // --baseline also gives the figure of espeak-ng's own words spoken as the voice's units are (on one
-// flat pitch at rate 190), about the floor a voice made of such units can reach. With --detail,
+// flat pitch at rate 190, then also in 8-bit samples), about the floor a voice made of such
+// units can reach. With --detail,
 // the sounds that end in a hard cut at level 5, the joins with a gap, and the words farthest from
 // espeak-ng's (with the word each is nearer to).
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -245,6 +247,19 @@ int main(int argc, char** argv) {
       double mean = 0;
       for (double r : ratios) mean += r / static_cast<double>(ratios.size());
       std::printf("espeak-ng's words on one flat pitch at rate 190 against its own: %.3f\n", mean);
+      // The same words in 8-bit samples (each word's loudest sample at 120 steps), as the
+      // voice's database holds them.
+      flat.clear();
+      for (auto r : rendered) {
+        double peak = 1;
+        for (double v : r) peak = std::max(peak, std::fabs(v));
+        for (double& v : r) v = std::clamp(std::round(v * 120 / peak), -128.0, 127.0);
+        flat.push_back(voice_measures::CepstralFrames(r));
+      }
+      ratios = voice_measures::SameOverNearestWrong(flat, peerFrames);
+      mean = 0;
+      for (double r : ratios) mean += r / static_cast<double>(ratios.size());
+      std::printf("the same in 8-bit samples: %.3f\n", mean);
     }
   }
   const std::vector<std::string> dtwPhonetics = voice_measures::Phonetics(dtwWords);
