@@ -25,17 +25,6 @@ void PutLe32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-WaveFormatChunk FormatOf(const plat::WaveChunkFormat& c) {
-  WaveFormatChunk f;
-  f.formatTag = c.formatTag;
-  f.channels = c.channels;
-  f.rate = c.rate;
-  f.byteRate = c.byteRate;
-  f.blockAlign = c.blockAlign;
-  f.bits = c.bits;
-  return f;
-}
-
 // The formats the engine plays: 8-bit unsigned or 16-bit signed PCM, mono or stereo, at a rate
 // a device can be asked for. Anything else is not sound to this engine.
 constexpr uint32_t kMaxRate = 384000;
@@ -191,7 +180,7 @@ bool ParseWaveImage(const uint8_t* image, size_t size, WaveImageInfo& info) {
   if (image == nullptr || size < 20) return false;
   plat::WaveLayout layout;
   if (!plat::WalkWaveChunks(image, size, layout)) return false;
-  info.format = FormatOf(layout.format);
+  info.format = layout.format;
   info.data = image + layout.dataOffset;
   info.dataLength = layout.dataLength;
   info.totalLength = static_cast<size_t>(layout.dataOffset + info.dataLength);
@@ -205,7 +194,7 @@ int PlayWaveImage(const uint8_t* image, size_t size) {
   engine.nextImageLabel.clear();
   WaveImageInfo info;
   if (!ParseWaveImage(image, size, info)) return -1;
-  const WaveFormatChunk& f = info.format;
+  const plat::WaveChunkFormat& f = info.format;
   uint32_t rate = engine.RaiseRate ? RaisedRate(f.rate) : f.rate;
   SetPendingLabel(label, DurationMs(info.dataLength, rate, f.bits, f.channels));
   int result = PlayWaveData(info.data, info.dataLength, f.rate, f.bits, f.channels);
@@ -220,7 +209,7 @@ namespace {
 int PlayFromSource(SoundSource& source, const std::string& label) {
   uint8_t* buf = engine.readBuffer;
   uint64_t position = 0;  // bytes of the file read so far
-  WaveFormatChunk format;
+  plat::WaveChunkFormat format;
   bool found = false;
   uint32_t dataLength = 0;
   // The chunk headers are read in order; what lies between them is read past.
@@ -233,7 +222,7 @@ int PlayFromSource(SoundSource& source, const std::string& label) {
   };
   plat::WaveLayout layout;
   if (plat::WalkWaveChunks(read, layout)) {
-    format = FormatOf(layout.format);
+    format = layout.format;
     found = FormatPlayable(format.rate, format.bits, format.channels);
     dataLength = layout.dataLength;
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/platform.h"
+#include "platform/core/wave_chunks.h"
 
 namespace wav {
 
@@ -95,19 +96,9 @@ WaveEngine& WaveEngineState();
 // ignored.
 void InitWaveEngine();
 
-// The format chunk of a WAVE image.
-struct WaveFormatChunk {
-  uint16_t formatTag = 0;
-  uint16_t channels = 0;
-  uint32_t rate = 0;
-  uint32_t byteRate = 0;
-  uint16_t blockAlign = 0;
-  uint16_t bits = 0;
-};
-
 struct WaveImageInfo {
   size_t totalLength = 0;    // data start - image start + data length
-  WaveFormatChunk format;
+  plat::WaveChunkFormat format;
   const uint8_t* data = nullptr;  // the samples (just after the "data" chunk header)
   uint32_t dataLength = 0;   // as far as the image holds it
 };
