@@ -34,6 +34,7 @@
 #include "console/console.h"
 #include "platform/clients/brlapi/brlapi_display.h"
 #include "platform/core/platform.h"
+#include "platform/os/files.h"
 #include "tests/support/fake_braille_display.h"
 
 namespace fs = std::filesystem;
@@ -44,7 +45,7 @@ namespace {
 
 fs::path DataRoot() {
   if (const char* env = std::getenv("HEXAFALA_DATA")) return env;
-  return fs::read_symlink("/proc/self/exe").parent_path() / "share/hexafala";
+  return fs::path(plat::ExecutableFolder()) / "share/hexafala";
 }
 
 double Percentile(std::vector<double> v, double p) {

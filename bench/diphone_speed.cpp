@@ -33,8 +33,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "bench/exe_dir.h"
 #include "platform/core/platform.h"
+#include "platform/os/files.h"
 #include "speech/diphone.h"
 #include "speech/prompts.h"
 #include "speech/translator.h"
@@ -47,7 +47,7 @@ using Clock = std::chrono::steady_clock;
 
 fs::path DataRoot() {
   if (const char* env = std::getenv("HEXAFALA_DATA")) return env;
-  return fs::read_symlink("/proc/self/exe").parent_path() / "share/hexafala";
+  return fs::path(plat::ExecutableFolder()) / "share/hexafala";
 }
 
 // The peak resident memory of this process, in KiB.
@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
     for (const std::string& line : lines) f << plat::Cp1252ToUtf8(line) << "\n";
   }
   const std::string text = (work / "text.txt").string();
-  const std::string fala = ExecutableFolder() + "/arauto-fala";
+  const std::string fala = plat::ExecutableFolder() + "/arauto-fala";
   ProcessRun whole = RunProcess({fala, "--wav=" + (work / "arauto-fala.wav").string(),
                                  "--file=" + text});
   ProcessRun espeak =

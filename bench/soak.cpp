@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "bench/exe_dir.h"
+#include "platform/os/files.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   int n = 1000;
   for (int i = 1; i < argc; ++i)
     if (!std::strncmp(argv[i], "--consultations=", 16)) n = std::atoi(argv[i] + 16);
-  std::string exe = ExecutableFolder() + "/hexafala";
+  std::string exe = plat::ExecutableFolder() + "/hexafala";
   std::string dir = "/tmp/hexafala-soak-" + std::to_string(getpid());
   std::string mk = "mkdir -p " + dir;
   if (std::system(mk.c_str()) != 0) return 1;

@@ -22,7 +22,7 @@
 #include <cstring>
 #include <string>
 
-#include "bench/exe_dir.h"
+#include "platform/os/files.h"
 #include <vector>
 
 namespace {
@@ -113,7 +113,7 @@ double OneRun(const std::string& exe, bool window, bool terminal, const std::str
 int main(int argc, char** argv) {
   bool window = false, terminal = false;
   int runs = 30;
-  std::string exe = ExecutableFolder() + "/hexafala";
+  std::string exe = plat::ExecutableFolder() + "/hexafala";
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--window")) window = true;
     else if (!std::strcmp(argv[i], "--terminal")) terminal = true;

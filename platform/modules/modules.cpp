@@ -14,6 +14,7 @@
 
 #include "platform/modules/module_entry.h"
 #include "platform/core/platform.h"
+#include "platform/os/files.h"
 
 namespace plat::modules {
 
@@ -35,15 +36,6 @@ struct LoaderState {
 LoaderState& S() {
   static LoaderState* s = new LoaderState;  // never destroyed: audio threads may still ask
   return *s;
-}
-
-std::string ExecutableFolder() {
-  std::vector<char> buf(4096);
-  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return std::string();
-  std::string path(buf.data(), static_cast<size_t>(n));
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 // Owned by the superuser or by this user, and writable by no one else.
@@ -136,7 +128,7 @@ bool WholeModuleFile(const std::string& path, std::string& why) {
 
 std::vector<std::string> Folders(const LoaderState& s) {
   if (!s.testFolder.empty()) return {s.testFolder};
-  std::string exe = ExecutableFolder();
+  std::string exe = plat::ExecutableFolder();
   if (exe.empty()) return {};
   // A program that runs from its build folder takes the modules built beside it; an installed
   // one only those installed with it.

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/core/platform.h"
+#include "platform/os/files.h"
 #include "platform/os/os_parts.h"
 
 namespace plat {
@@ -50,21 +51,6 @@ std::string JoinPath(const std::string& base, const std::string& name) {
 bool IsFolder(const std::string& linuxPath) {
   struct stat st;
   return !linuxPath.empty() && stat(linuxPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The executable's Linux path, asked of the system; empty when the system does not say.
-std::string ReadExecutablePath() {
-  std::string buf(4096, '\0');
-  for (;;) {
-    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-    if (n < 0) return std::string();
-    if (static_cast<size_t>(n) < buf.size()) {
-      buf.resize(static_cast<size_t>(n));
-      return buf;
-    }
-    if (buf.size() >= (1u << 20)) return std::string();
-    buf.resize(buf.size() * 2);
-  }
 }
 
 // The folder part of a Linux path ("." when it has none).
@@ -129,7 +115,7 @@ Lookups& FileLookups() {
 std::string ExecutablePath() {
   Lookups& lookups = FileLookups();
   if (!lookups.exeKnown) {
-    lookups.exe = ReadExecutablePath();
+    lookups.exe = ExecutableFile();
     lookups.exeKnown = true;
   }
   return lookups.exe;
@@ -174,6 +160,27 @@ const FolderListing* Listing(const std::string& folder, bool trusted) {
 }  // namespace os
 
 using namespace os;
+
+std::string ExecutableFile() {
+  std::string buf(4096, '\0');
+  for (;;) {
+    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return std::string();
+    if (static_cast<size_t>(n) < buf.size()) {
+      buf.resize(static_cast<size_t>(n));
+      return buf;
+    }
+    if (buf.size() >= (1u << 20)) return std::string();
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string ExecutableFolder() {
+  std::string file = ExecutableFile();
+  size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return file.substr(0, slash);
+}
 
 void InitFileLookups() {
   Lookups& lookups = FileLookups();

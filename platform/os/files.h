@@ -57,4 +57,9 @@ bool DeleteFile(const std::string& programPath);
 // filling the memory.
 constexpr int64_t kMaxWholeText = 32 * 1024 * 1024;
 
+// The running program's own file (a Linux path), asked of the system on each call; empty when
+// the system does not say. ExecutableFolder is the folder holding it (empty likewise).
+std::string ExecutableFile();
+std::string ExecutableFolder();
+
 }  // namespace plat
