@@ -120,7 +120,7 @@ void PostKeyLater(uint32_t delayMs, uint8_t code, std::atomic<uint64_t>& keyUs) 
   m.message = plat::WM_CHAR;
   m.wParam = code;
   m.hasKeyState = true;
-  keyUs = plat::sdl::NowMicros();
+  keyUs = plat::MonotonicMicros();
   plat::PostMessage(m);
 }
 
@@ -262,7 +262,7 @@ void EchoInQuestionField(int keys, std::mt19937& rng, Stats& out) {
           out.Add(static_cast<double>(t.soundStartUs - keyUs) / 1000.0);
           break;
         }
-        if (plat::sdl::NowMicros() - keyUs > 1000000) {
+        if (plat::MonotonicMicros() - keyUs > 1000000) {
           ++out.unmeasured;
           break;
         }

@@ -46,14 +46,13 @@ void SpeakUntilKeyOrEnd() {
   }
 }
 
-void PostKeyLater(uint32_t delayMs, uint64_t& sdlUs, uint64_t& steadyUs) {
+void PostKeyLater(uint32_t delayMs, uint64_t& keyUs) {
   std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
   plat::Message m;
   m.message = plat::WM_CHAR;
   m.wParam = 13;
   m.hasKeyState = true;
-  sdlUs = plat::sdl::NowMicros();
-  steadyUs = plat::SteadyMicros();
+  keyUs = plat::MonotonicMicros();
   plat::PostMessage(m);
 }
 
@@ -71,23 +70,23 @@ void Espeak(int runs) {
   std::uniform_int_distribution<uint32_t> delay(300, 2500);
   for (int i = 0; i < runs; ++i) {
     DrainKeys();
-    uint64_t t0 = plat::SteadyMicros();
+    uint64_t t0 = plat::MonotonicMicros();
     eng::ServerSpeak(kText);
     while (wav::WaveEngineState().inFlight == 0 && eng::ServerIsSpeaking(false)) plat::WaitMessage();
-    uint64_t queued = plat::SteadyMicros();
+    uint64_t queued = plat::MonotonicMicros();
     uint64_t first = plat::Espeak().FirstSamplesMicros();
     if (first >= t0) toSamples.Add((first - t0) / 1000.0);
     toDevice.Add((queued - t0) / 1000.0);
-    uint64_t keySdl = 0, keySteady = 0;
-    std::thread key(PostKeyLater, delay(rng), std::ref(keySdl), std::ref(keySteady));
+    uint64_t keyUs = 0;
+    std::thread key(PostKeyLater, delay(rng), std::ref(keyUs));
     SpeakUntilKeyOrEnd();
     key.join();
     SpeakUntilKeyOrEnd();  // a key that came after the end: nothing to cut
     plat::sdl::WaveTiming t = plat::Sdl().GetWaveTiming();
     plat::Sleep(2 * t.periodUs / 1000 + 2);
     t = plat::Sdl().GetWaveTiming();
-    if (t.soundEndUs >= keySdl && t.lastResetUs >= keySdl) {
-      toSilence.Add((t.soundEndUs - keySdl) / 1000.0);
+    if (t.soundEndUs >= keyUs && t.lastResetUs >= keyUs) {
+      toSilence.Add((t.soundEndUs - keyUs) / 1000.0);
     }
     DrainKeys();
   }
@@ -113,18 +112,18 @@ void Speechd(int runs) {
     DrainKeys();
     plat::SpeechdTimes before = plat::Speechd().LastTimes();
     eng::ServerSpeak(kText);  // about 1.8 s with the test voice
-    uint64_t keySdl = 0, keySteady = 0;
-    std::thread key(PostKeyLater, delay(rng), std::ref(keySdl), std::ref(keySteady));
+    uint64_t keyUs = 0;
+    std::thread key(PostKeyLater, delay(rng), std::ref(keyUs));
     SpeakUntilKeyOrEnd();
     key.join();
     // Let the CANCEL report come in.
-    for (int w = 0; w < 200 && plat::Speechd().LastTimes().cancelled <= keySteady; ++w) {
+    for (int w = 0; w < 200 && plat::Speechd().LastTimes().cancelled <= keyUs; ++w) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     plat::SpeechdTimes t = plat::Speechd().LastTimes();
     if (t.begun > before.begun && t.begun >= t.said) toBegin.Add((t.begun - t.said) / 1000.0);
-    if (t.cancelSent >= keySteady) toCancelSent.Add((t.cancelSent - keySteady) / 1000.0);
-    if (t.cancelled >= keySteady) toCancelled.Add((t.cancelled - keySteady) / 1000.0);
+    if (t.cancelSent >= keyUs) toCancelSent.Add((t.cancelSent - keyUs) / 1000.0);
+    if (t.cancelled >= keyUs) toCancelled.Add((t.cancelled - keyUs) / 1000.0);
     DrainKeys();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

@@ -91,7 +91,7 @@ void PostKeyLater(uint32_t delayMs, uint64_t& keyUs) {
   m.message = plat::WM_CHAR;
   m.wParam = 13;
   m.hasKeyState = true;
-  keyUs = plat::sdl::NowMicros();
+  keyUs = plat::MonotonicMicros();
   plat::PostMessage(m);
 }
 

@@ -1,5 +1,6 @@
 // The window, the sound device and the clock, as the program calls them: each call goes to the
 // front end in use, and to a do-nothing window or sound device when it has none.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -167,6 +168,11 @@ void StopLoopSound() { CurrentSound().StopLoop(); }
 // ---- Time.
 
 uint32_t TickCount() { return core().frontend ? core().frontend->TickCount() : 0; }
+uint64_t MonotonicMicros() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(
+      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
 void Sleep(uint32_t ms) {
   if (core().frontend) core().frontend->Sleep(ms);
 }

@@ -228,6 +228,9 @@ void StopLoopSound();
 // Time
 
 uint32_t TickCount();        // milliseconds since start (virtual in the headless front end)
+// Real time in microseconds on a clock that only goes forward, whatever the front end (never
+// the virtual clock): the platform's own deadlines, time stamps of other threads, measurements.
+uint64_t MonotonicMicros();
 void Sleep(uint32_t ms);     // without pumping messages
 struct LocalTime {
   int year = 0, month = 0, day = 0, dayOfWeek = 0;  // 0 = Sunday

@@ -3,7 +3,6 @@
 // the fresh state of the module, so that asking about or stopping what was never started does
 // not load anything; the calls that start something load the module and go on in its object.
 // Without the module, every answer is the one given when the library or its daemon is missing.
-#include <chrono>
 #include <cstdlib>
 
 #include "platform/clients/brlapi/brlapi_display.h"
@@ -144,23 +143,5 @@ BrailleLibrary& Braille() {
 }
 
 bool BrailleWanted() { return !IsHeadless() || std::getenv("BRLAPI_HOST") != nullptr; }
-
-// ---- The clocks the modules' read-outs are stamped with.
-
-namespace sdl {
-
-uint64_t NowMicros() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(
-      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-}  // namespace sdl
-
-uint64_t SteadyMicros() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
 
 }  // namespace plat

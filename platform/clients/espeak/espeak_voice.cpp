@@ -50,7 +50,7 @@ int OnSynth(short* wav, int count, espeak_EVENT* events) {
     uintptr_t generation = events ? reinterpret_cast<uintptr_t>(events->user_data) : 0;
     if (generation != s.generation) return 0;
     if (wav != nullptr && count > 0) {
-      if (s.firstSamples == 0) s.firstSamples = SteadyMicros();
+      if (s.firstSamples == 0) s.firstSamples = MonotonicMicros();
       s.samples.insert(s.samples.end(), wav, wav + count);
       wake = true;
     }

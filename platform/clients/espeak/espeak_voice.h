@@ -47,7 +47,7 @@ class EspeakLibrary {
   virtual void Stop() = 0;
   // Stops and leaves the library idle (it stays loaded for the next open).
   virtual void Close() = 0;
-  // When the first samples of the last text arrived (SteadyMicros of speechd_client.h; 0: not
+  // When the first samples of the last text arrived (MonotonicMicros of platform.h; 0: not
   // yet).
   virtual uint64_t FirstSamplesMicros() = 0;
   // Stops and forgets every counter (for tests and a restarted runtime).

@@ -41,9 +41,9 @@ void OnEvent(size_t msgId, size_t /*clientId*/, SPDNotificationType type) {
   {
     std::lock_guard<std::mutex> guard(s.lock);
     if (type == SPD_EVENT_BEGIN) {
-      s.times.begun = SteadyMicros();
+      s.times.begun = MonotonicMicros();
     } else {
-      if (type == SPD_EVENT_CANCEL) s.times.cancelled = SteadyMicros();
+      if (type == SPD_EVENT_CANCEL) s.times.cancelled = MonotonicMicros();
       if (s.outstanding.erase(msgId) == 0) s.finishedEarly.insert(msgId);
     }
   }
@@ -130,7 +130,7 @@ void SpeechdConfigure(const std::string& language, const std::string& voice, int
 bool SpeechdSay(const std::string& text) {
   SpeechdState& s = S();
   if (s.connection == nullptr) return false;
-  uint64_t now = SteadyMicros();
+  uint64_t now = MonotonicMicros();
   // Priority "message": texts queue (a newer "text" would cut off the one speaking).
   int id = spd_say(s.connection, SPD_MESSAGE, Cp1252ToUtf8(text).c_str());
   if (id < 0) return false;
@@ -169,7 +169,7 @@ void SpeechdCancel() {
   if (s.connection == nullptr) return;
   spd_cancel(s.connection);
   std::lock_guard<std::mutex> guard(s.lock);
-  s.times.cancelSent = SteadyMicros();
+  s.times.cancelSent = MonotonicMicros();
   // What was queued is gone whether or not each text is reported.
   s.outstanding.clear();
   s.finishedEarly.clear();

@@ -27,7 +27,6 @@ struct SpeechdTimes {
   uint64_t cancelSent = 0;     // the last cancel was sent and acknowledged
   uint64_t cancelled = 0;      // the server reported a text cancelled
 };
-uint64_t SteadyMicros();
 
 // The client library's operations, as the speech-dispatcher module hands them over (see
 // modules.h); reached through Speechd().

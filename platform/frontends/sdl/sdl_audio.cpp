@@ -191,7 +191,7 @@ int SdlSound::WaveReset() {
   std::vector<WaveHeader*> returned;
   {
     std::lock_guard<std::mutex> lock(wave_.mutex);
-    if (!wave_.queue.empty()) wave_.lastResetUs = MonotonicUs();
+    if (!wave_.queue.empty()) wave_.lastResetUs = MonotonicMicros();
     for (WaveHeader* h : wave_.queue) {
       h->flags = (h->flags & ~kInQueue) | kDone;
       returned.push_back(h);
@@ -274,7 +274,7 @@ void SDLCALL SdlSound::WaveCallback(void* self, Uint8* stream, int len) {
 }
 
 void SdlSound::FillWave(uint8_t* out, size_t len) {
-  uint64_t now = MonotonicUs();
+  uint64_t now = MonotonicMicros();
   // Blocks used up in this period; announced once the mutex is released.
   WaveHeader* used[16];
   size_t nUsed = 0;

@@ -119,7 +119,7 @@ class SdlFrontend : public Frontend {
     wakeEvent_ = SDL_RegisterEvents(1);
     // Without a sound card the program goes on silent: opening the device then fails.
     sound_.Start();
-    startUs_ = MonotonicUs();
+    startUs_ = MonotonicMicros();
     SDL_StartTextInput();
     return true;
   }
@@ -170,7 +170,7 @@ class SdlFrontend : public Frontend {
   }
 
   uint32_t TickCount() override {
-    return static_cast<uint32_t>((MonotonicUs() - startUs_) / 1000);
+    return static_cast<uint32_t>((MonotonicMicros() - startUs_) / 1000);
   }
 
   void Sleep(uint32_t ms) override {

@@ -12,9 +12,6 @@
 
 namespace plat::sdl {
 
-// Real time in microseconds on the clock the audio thread stamps its periods with.
-uint64_t NowMicros();
-
 // The waveform device as seen by its callback thread (SdlLibrary::GetWaveTiming).
 struct WaveTiming {
   uint64_t lastResetUs = 0;     // when WaveOutReset last returned queued blocks (0: never)

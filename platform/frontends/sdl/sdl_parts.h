@@ -9,7 +9,6 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -24,12 +23,6 @@ namespace plat::sdlfe {
 
 constexpr int kCols = 80;
 constexpr int kRows = 25;
-
-inline uint64_t MonotonicUs() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(
-      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 // ---- Glyphs (sdl_glyphs.cpp): a font at one size with its glyphs, each fitted to a cell of
 // cw x ch pixels.

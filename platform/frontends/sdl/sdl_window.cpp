@@ -32,11 +32,11 @@ void SdlWindow::Close() {
 }
 
 void SdlWindow::ShowIfDue() {
-  if (showPending_ && MonotonicUs() - createdUs_ >= kShowDelayUs) ShowPendingWindow();
+  if (showPending_ && MonotonicMicros() - createdUs_ >= kShowDelayUs) ShowPendingWindow();
 }
 
 void SdlWindow::PresentIfDue() {
-  if (dirty_ && MonotonicUs() - lastPresentUs_ >= kPresentIntervalUs) Present();
+  if (dirty_ && MonotonicMicros() - lastPresentUs_ >= kPresentIntervalUs) Present();
 }
 
 void SdlWindow::PresentIfDirty() {
@@ -91,7 +91,7 @@ bool SdlWindow::CreateWindow(const WindowSpec& spec) {
   // window) are made then too; until then the console's drawing waits in its own buffers, and
   // the window is painted from them as it appears.
   showPending_ = true;
-  createdUs_ = MonotonicUs();
+  createdUs_ = MonotonicMicros();
   maximisePending_ = spec.maximised;
   invalid_ = true;
   dirty_ = true;
@@ -151,7 +151,7 @@ void SdlWindow::BeginDraw() {
 
 void SdlWindow::EndDraw() {
   if (drawDepth_ > 0) --drawDepth_;
-  if (drawDepth_ == 0 && dirty_ && MonotonicUs() - lastPresentUs_ >= kPresentIntervalUs)
+  if (drawDepth_ == 0 && dirty_ && MonotonicMicros() - lastPresentUs_ >= kPresentIntervalUs)
     Present();
 }
 
@@ -436,13 +436,13 @@ void SdlWindow::SetColour(uint32_t rgb) {
 
 void SdlWindow::Drawn() {
   dirty_ = true;
-  if (drawDepth_ == 0 && MonotonicUs() - lastPresentUs_ >= kPresentIntervalUs) Present();
+  if (drawDepth_ == 0 && MonotonicMicros() - lastPresentUs_ >= kPresentIntervalUs) Present();
 }
 
 void SdlWindow::Present() {
   if (showPending_) return;  // drawn when the window appears
   dirty_ = false;
-  lastPresentUs_ = MonotonicUs();
+  lastPresentUs_ = MonotonicMicros();
   if (!window_ || !renderer_) return;
   // What the cells hold (not the message box drawn over them, which is told as an alert).
   atspi::ScreenChanged(cellChar_, caretVisible_ ? caretCol_ : -1, caretRow_);

@@ -179,12 +179,6 @@ void OnSignal(int sig) {
   errno = savedErrno;
 }
 
-uint64_t NowUs() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(
-      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 TerminalEncoding EncodingFromLocale() { return LocaleEncoding(); }
 
 std::string Encode(const std::string& cp1252, TerminalEncoding e) {
@@ -246,7 +240,7 @@ class TerminalFrontend : public Frontend, public WindowDevice {
     }
     if (const char* t = std::getenv("HEXAFALA_TERMINAL_TRACE"); t && *t)
       trace_ = std::fopen(t, "ae");
-    startUs_ = NowUs();
+    startUs_ = MonotonicMicros();
     sound_ = Sdl().MakePlayback(*this);
     if (!m.handlersInstalled) {
       for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], nullptr, &m.old[i]);
@@ -271,11 +265,11 @@ class TerminalFrontend : public Frontend, public WindowDevice {
       if (poll(&p, 1, 0) > 0) ReadInput();
     }
     CheckEscWait();
-    if (NowUs() - lastUpdateUs_ >= kBusyUpdateUs) Flush();
+    if (MonotonicMicros() - lastUpdateUs_ >= kBusyUpdateUs) Flush();
   }
 
   void Wait(int timeoutMs) override {
-    uint64_t start = NowUs();
+    uint64_t start = MonotonicMicros();
     for (;;) {
       Service();
       CheckEscWait();
@@ -284,12 +278,12 @@ class TerminalFrontend : public Frontend, public WindowDevice {
       if (!QueueEmpty()) return;
       int left = -1;
       if (timeoutMs >= 0) {
-        uint64_t elapsedMs = (NowUs() - start) / 1000;
+        uint64_t elapsedMs = (MonotonicMicros() - start) / 1000;
         if (elapsedMs >= static_cast<uint64_t>(timeoutMs)) return;
         left = timeoutMs - static_cast<int>(elapsedMs);
       }
       if (TerminalKeysPending(decoder_)) {
-        int esc = static_cast<int>((escDeadlineUs_ > NowUs() ? escDeadlineUs_ - NowUs() : 0) /
+        int esc = static_cast<int>((escDeadlineUs_ > MonotonicMicros() ? escDeadlineUs_ - MonotonicMicros() : 0) /
                                    1000) + 1;
         left = left < 0 ? esc : std::min(left, esc);
       }
@@ -305,7 +299,7 @@ class TerminalFrontend : public Frontend, public WindowDevice {
 
   void Wake() override { Poke('w'); }
 
-  uint32_t TickCount() override { return static_cast<uint32_t>((NowUs() - startUs_) / 1000); }
+  uint32_t TickCount() override { return static_cast<uint32_t>((MonotonicMicros() - startUs_) / 1000); }
 
   void Sleep(uint32_t ms) override {
     Flush();
@@ -517,7 +511,7 @@ class TerminalFrontend : public Frontend, public WindowDevice {
 
   void Trace(const char* what, size_t n = 0) {
     if (!trace_) return;
-    std::fprintf(trace_, "%llu %s %zu\n", static_cast<unsigned long long>(NowUs() - startUs_),
+    std::fprintf(trace_, "%llu %s %zu\n", static_cast<unsigned long long>(MonotonicMicros() - startUs_),
                  what, n);
     std::fflush(trace_);
   }
@@ -600,12 +594,12 @@ class TerminalFrontend : public Frontend, public WindowDevice {
     Trace("in", static_cast<size_t>(n));
     std::vector<KeyStroke> keys;
     DecodeTerminalBytes(decoder_, buf, static_cast<size_t>(n), keys);
-    if (TerminalKeysPending(decoder_)) escDeadlineUs_ = NowUs() + kEscWaitMs * 1000;
+    if (TerminalKeysPending(decoder_)) escDeadlineUs_ = MonotonicMicros() + kEscWaitMs * 1000;
     Deliver(keys);
   }
 
   void CheckEscWait() {
-    if (!TerminalKeysPending(decoder_) || NowUs() < escDeadlineUs_) return;
+    if (!TerminalKeysPending(decoder_) || MonotonicMicros() < escDeadlineUs_) return;
     std::vector<KeyStroke> keys;
     TerminalKeysTimedOut(decoder_, keys);
     Deliver(keys);
@@ -641,7 +635,7 @@ class TerminalFrontend : public Frontend, public WindowDevice {
 
   // Brings the terminal up to date with what the console drew.
   void Flush() {
-    lastUpdateUs_ = NowUs();
+    lastUpdateUs_ = MonotonicMicros();
     if (!created_ || Module().childRunning || !Module().taken) return;
     if (TooSmall() && !WaitForRoom()) return;
     if (!TerminalDirty(screen_)) return;
