@@ -12,6 +12,7 @@
 #include "engines/servers.h"
 #include "engines/tts/tts_driver.h"
 #include "platform/core/platform.h"
+#include "platform/core/speech_poll.h"
 
 namespace eng {
 
@@ -36,12 +37,12 @@ class Tts final : public SpeechServer {
       TtsClose();
       DropSpeechServer();
     }
-    plat::PostMessage(kSpeechPollMessage, 0, 0);
+    plat::PostMessage(plat::SpeechPollMessage, 0, 0);
   }
 
   void Stop() override {
     TtsStop();
-    plat::PostMessage(kSpeechPollMessage, 0, 0);
+    plat::PostMessage(plat::SpeechPollMessage, 0, 0);
   }
 
   bool IsSpeaking(bool /*strict*/) override {
@@ -50,7 +51,7 @@ class Tts final : public SpeechServer {
       Stop();
       r = false;
     }
-    plat::PostMessage(kSpeechPollMessage, 0, 0);
+    plat::PostMessage(plat::SpeechPollMessage, 0, 0);
     return r;
   }
 

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/speech_poll.h"
+
 namespace eng {
 
-constexpr uint32_t kSpeechPollMessage = 2980;
 constexpr int kTtsReadSamples = 64000;   // asked of each read
 constexpr uint32_t kTtsChunkBytes = 64000;  // audio is played in chunks below this size
 constexpr uint32_t kTtsMinChunk = 256;
