@@ -36,6 +36,7 @@
 #include "platform/core/platform.h"
 #include "platform/os/files.h"
 #include "speech/diphone.h"
+#include "speech/speak_text.h"
 #include "speech/prompts.h"
 #include "speech/translator.h"
 
@@ -64,8 +65,6 @@ long PeakMemoryKiB() {
   }
   return -1;
 }
-
-bool IsRunLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
 
 struct ProcessRun {
   bool ok = false;
@@ -190,7 +189,7 @@ int main(int argc, char** argv) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       bool inWord = false;
       for (char ch : line) {
-        bool letter = IsRunLetter(static_cast<uint8_t>(ch));
+        bool letter = spc::IsRunLetter(static_cast<uint8_t>(ch));
         if (letter && !inWord) ++words;
         inWord = letter;
       }
@@ -238,7 +237,7 @@ int main(int argc, char** argv) {
     std::string run;
     for (char ch : line + "\n") {
       uint8_t c = static_cast<uint8_t>(ch);
-      if (IsRunLetter(c) || c == ' ') {
+      if (spc::IsRunLetter(c) || c == ' ') {
         run += ch;
       } else if (!run.empty()) {
         auto t = Clock::now();

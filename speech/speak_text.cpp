@@ -18,6 +18,8 @@
 
 namespace spc {
 
+bool IsRunLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
+
 namespace {
 
 constexpr size_t kLongestNumber = 6;   // digits spoken in words; longer runs are spelled
@@ -26,7 +28,6 @@ constexpr int kRepeatsHeard = 3;       // repeats of one sign spoken before the 
 const char* const kServerLost =
     "O servidor de fala deixou de responder; o programa continua com a sua voz pr\xF3pria.";
 
-bool IsRunLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
 bool IsRunChar(uint8_t c) { return c == ' ' || IsRunLetter(c); }
 bool IsDigitChar(uint8_t c) { return c >= '0' && c <= '9'; }
 // An apostrophe between a consonant and a letter belongs to the word (Ch'ien, d'água).

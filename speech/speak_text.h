@@ -5,6 +5,7 @@
 // waiting).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace spc {
 // Speaks the text. With a server, returns once the text is handed over; with the built-in voice,
 // once it has been spoken or a key was pressed.
 void SpeakText(const std::string& text);
+
+// A letter of a word run, which the built-in voice hands to the translator whole with the blanks
+// between its words: "A" to "Z", "a" to "z" and every code from 128 up.
+bool IsRunLetter(uint8_t c);
 
 // Speaks the punctuation mark at the start of rest and makes its pause: "(", ")", ":" and ";" the
 // colon pause; "," and "-" the comma pause and "." the full-stop pause, when a blank follows.

@@ -33,6 +33,7 @@
 
 #include "platform/core/platform.h"
 #include "speech/diphone.h"
+#include "speech/speak_text.h"
 #include "speech/translator.h"
 #include "tools/voice_measures.h"
 
@@ -64,15 +65,13 @@ std::map<std::string, int> SynthSettings(const std::string& path) {
   return out;
 }
 
-bool IsRunLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
-
 std::vector<std::string> Runs(const std::vector<std::string>& lines) {
   std::vector<std::string> runs;
   for (const std::string& line : lines) {
     std::string run;
     for (char ch : line + "\n") {
       uint8_t c = static_cast<uint8_t>(ch);
-      if (IsRunLetter(c) || c == ' ') {
+      if (spc::IsRunLetter(c) || c == ' ') {
         run += ch;
       } else if (!run.empty()) {
         runs.push_back(run);

@@ -32,6 +32,7 @@
 
 #include "platform/core/platform.h"
 #include "speech/diphone.h"
+#include "speech/speak_text.h"
 #include "speech/translator.h"
 
 namespace {
@@ -88,8 +89,6 @@ bool AddFile(Corpus& corpus, const std::string& kind, const std::string& path) {
   return true;
 }
 
-bool IsRunLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
-
 // The runs of letters and blanks of a line, as the text reader hands them to the translator.
 std::vector<std::string> WordRuns(const std::string& line, size_t& words) {
   std::vector<std::string> runs;
@@ -97,10 +96,10 @@ std::vector<std::string> WordRuns(const std::string& line, size_t& words) {
   bool inWord = false;
   for (char ch : line) {
     uint8_t c = static_cast<uint8_t>(ch);
-    if (IsRunLetter(c) || c == ' ') {
+    if (spc::IsRunLetter(c) || c == ' ') {
       run += ch;
-      if (IsRunLetter(c) && !inWord) ++words;
-      inWord = IsRunLetter(c);
+      if (spc::IsRunLetter(c) && !inWord) ++words;
+      inWord = spc::IsRunLetter(c);
     } else {
       if (!run.empty()) runs.push_back(run);
       run.clear();
