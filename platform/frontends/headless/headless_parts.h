@@ -146,6 +146,7 @@ struct FakeSound : SoundDevice {
 
   uint64_t DurationUs(const WaveHeader& h) const;
   void ForgetFinishedSounds();
+  void DropSoundRecords();
   void BeginSound(const std::string& what, uint32_t durationMs);
   void SoundRecordBlock(int s, const PlayedBlock& rec);
   void WriteSound(int s);

@@ -116,12 +116,7 @@ void FakeSound::CompleteHead(bool reset) {
 void FakeSound::ForgetFinishedSounds() {
   for (size_t i = 0; i < soundOutstanding.size(); ++i)
     if (soundOutstanding[i] != 0) return;
-  played.clear();
-  blockSound.clear();
-  sounds.clear();
-  soundOutstanding.clear();
-  soundWritten.clear();
-  playedUs.clear();
+  DropSoundRecords();
 }
 
 int FakeSound::WaveReset() {
@@ -225,13 +220,18 @@ void FakeSound::MessageBeep(unsigned) {
   log.Log(clock.Stamp() + " sound beep 0");
 }
 
-void FakeSound::ClearRecords() {
+// Every record of the blocks played and of the sounds they belong to.
+void FakeSound::DropSoundRecords() {
   played.clear();
   blockSound.clear();
   sounds.clear();
   soundOutstanding.clear();
   soundWritten.clear();
   playedUs.clear();
+}
+
+void FakeSound::ClearRecords() {
+  DropSoundRecords();
   currentSound = -1;
   loops.clear();
   loopPlaying = false;
