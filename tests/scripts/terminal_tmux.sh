@@ -19,6 +19,12 @@ if ! tm new-session -d -s probe -x 80 -y 25 'sleep 30' 2>"$work/err"; then
   exit 77
 fi
 tm kill-session -t probe
+# Sound goes through SDL's disk driver into /dev/null with no delay between periods: the device
+# takes the samples as fast as they come, so the long spoken texts (the help, the explanations)
+# end in moments instead of their real length, and every wait for the end of speech is still
+# there. The driver announces itself on the standard error, which therefore goes to a file (only
+# that notice may be in it) instead of the terminal.
+audio="SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIODELAY=0"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 XDG_CONFIG_HOME="$work/config"
 unset HEXAFALA_FRONTEND DISPLAY WAYLAND_DISPLAY
 mkdir -p "$XDG_CONFIG_HOME"
@@ -93,6 +99,12 @@ after_key() {
     "$trace" 2>/dev/null
 }
 matches() { pane > "$work/now"; cmp -s "$work/now" "$work/ref/$1"; }
+# Fails when the program wrote anything but the disk driver's notice to its standard error.
+quiet_stderr() {
+  if grep -v -e 'SDL disk i/o audio driver' -e 'Writing to file \[/dev/null\]' "$1"; then
+    fail "the program wrote the lines above to its standard error ($2)"
+  fi
+}
 check_screen() {
   local w
   w=$(count wait)
@@ -106,7 +118,7 @@ check_screen() {
 }
 
 tm new-session -d -s run -x 80 -y 25 \
-  "stty -g > '$work/stty-before'; HEXAFALA_TERMINAL_TRACE='$trace' SDL_AUDIODRIVER=dummy \
+  "stty -g > '$work/stty-before'; HEXAFALA_TERMINAL_TRACE='$trace' $audio \
    '$exe' --frontend=terminal --seed=7 2>'$work/stderr'; echo \$? > '$work/exit'; \
    stty -g > '$work/stty-after'; sleep 600"
 compared=0
@@ -136,6 +148,7 @@ for ((j = 1; j <= ${#keys[@]}; j++)); do
 done
 wait_until "[ -s '$work/exit' ]" 60 || fail "the program did not end"
 [ "$(cat "$work/exit")" = 0 ] || fail "exit code $(cat "$work/exit"): $(cat "$work/stderr")"
+quiet_stderr "$work/stderr" consultation
 [ "$(count wait)" = "$screens" ] || fail "the terminal run waited $(count wait) times, the headless one $screens"
 [ "$compared" -gt 20 ] || fail "only $compared screens compared"
 grep -q 'HEXAFALA - Projeto ARAUTO' "$saved" || fail "the terminal run saved nothing"
@@ -162,7 +175,8 @@ tm kill-session -t run
 
 # ---- Ctrl+Z and fg: the shell gets its terminal back, then the program its screen.
 tm new-session -d -s run -x 80 -y 25 "bash --norc --noprofile -i"
-tm send-keys -t run "stty -g > '$work/shell-stty'; SDL_AUDIODRIVER=dummy '$exe' --frontend=terminal --seed=7" Enter
+tm send-keys -t run "stty -g > '$work/shell-stty'; \
+  $audio '$exe' --frontend=terminal --seed=7 2>'$work/stderr-jobs'" Enter
 wait_until "matches 1" 60 || fail "first screen in the job-control run"
 tm send-keys -t run C-z
 wait_until "[ \"\$(tm display -p -t run '#{alternate_on}')\" = 0 ]" 30 || fail "Ctrl+Z left the screen"
@@ -173,16 +187,18 @@ tm send-keys -t run "fg" Enter
 wait_until "matches 1" 60 || fail "the screen did not come back after fg"
 tm send-keys -t run -l "x"
 wait_until "pane | grep -q '^x'" 30 || fail "no keys after fg"
+quiet_stderr "$work/stderr-jobs" "Ctrl+Z and fg"
 tm kill-session -t run
 
 # ---- A request to end closes the program; a crash ends it: both give the terminal back.
 for sig in TERM SEGV; do
   rm -f "$work/pid" "$work/exit" "$work/stty-before" "$work/stty-after"
   tm new-session -d -s run -x 80 -y 25 \
-    "stty -g > '$work/stty-before'; sh -c 'echo \$\$ > \"$work/pid\"; SDL_AUDIODRIVER=dummy \
-     exec \"$exe\" --frontend=terminal'; echo \$? > '$work/exit'; stty -g > '$work/stty-after'; \
-     sleep 600"
+    "stty -g > '$work/stty-before'; sh -c 'echo \$\$ > \"$work/pid\"; $audio \
+     exec \"$exe\" --frontend=terminal 2>\"$work/stderr-$sig\"'; echo \$? > '$work/exit'; \
+     stty -g > '$work/stty-after'; sleep 600"
   wait_until "matches 1" 60 || fail "first screen before SIG$sig"
+  quiet_stderr "$work/stderr-$sig" "before SIG$sig"
   kill -"$sig" "$(cat "$work/pid")"
   wait_until "[ -s '$work/stty-after' ]" 60 || fail "the program did not end on SIG$sig"
   case $sig in
