@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the program and the tests need, when they are missing.
 set -e
 PACKAGES="build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
-googletest libgtest-dev libbenchmark-dev clang libclang-rt-dev xvfb xdotool x11-apps
+googletest libgtest-dev clang libclang-rt-dev xvfb xdotool x11-apps
 libespeak-ng-dev espeak-ng-data espeak-ng libbrlapi-dev brltty liblouis-bin
 libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng libasound2-data tmux
 debhelper dpkg-dev lintian appstream desktop-file-utils man-db
