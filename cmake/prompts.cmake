@@ -1,12 +1,12 @@
 # The recorded voice data: the prompts of data/voice/prompts.txt, the character sounds of
-# data/voice/characters.txt and the number words, spoken by espeak-ng through tools/promptgen,
-# and the computed dialling tones. They are written into the data root of the build
-# (build/share/hexafala/winara/som/letras and .../hexafala, each with its "rapido" sub-folder)
-# and made again only when the generator or one of the two lists changes.
+# data/voice/characters.txt and the number words, spoken by espeak-ng through
+# tools/generate/promptgen, and the computed dialling tones. They are written into the data root
+# of the build (build/share/hexafala/winara/som/letras and .../hexafala, each with its "rapido"
+# sub-folder) and made again only when the generator or one of the two lists changes.
 pkg_check_modules(ESPEAKNG REQUIRED IMPORTED_TARGET espeak-ng)
 find_package(Threads REQUIRED)
 
-add_executable(promptgen tools/promptgen.cpp)
+add_executable(promptgen tools/generate/promptgen.cpp)
 target_link_libraries(promptgen PRIVATE PkgConfig::ESPEAKNG Threads::Threads)
 # A build tool: optimised in every build type, so that a debug build does not wait on it.
 target_compile_options(promptgen PRIVATE -O2)

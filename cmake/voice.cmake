@@ -1,20 +1,20 @@
 # The built-in voice's data: the unit database REDIRER2 (.IND and .DIF) with the rules and the
 # exceptions of the phonetic translator, in build/share/hexafala/winara/som/difones.
 #
-# tools/voice_units lists the units the voice asks for when the real translator and the
+# tools/generate/voice_units lists the units the voice asks for when the real translator and the
 # synthesizer (in a dry run) read the hexagram texts, the prompt catalogue and a word list;
-# tools/voice_render speaks each unit with espeak-ng inside a carrier word and cuts it out where
-# its sounds begin and end, so that the units of a word run on; it writes the database. It keeps
-# a copy of the list it rendered and does nothing when the list has not changed, so a change to
-# the runtime only costs the (short) listing; a change to the rules, the texts or the tools makes
-# the data again.
+# tools/generate/voice_render speaks each unit with espeak-ng inside a carrier word and cuts it
+# out where its sounds begin and end, so that the units of a word run on; it writes the database.
+# It keeps a copy of the list it rendered and does nothing when the list has not changed, so a
+# change to the runtime only costs the (short) listing; a change to the rules, the texts or the
+# tools makes the data again.
 # espeak-ng was found by prompts.cmake, included before this file.
 
-add_executable(voice_units tools/voice_units.cpp)
+add_executable(voice_units tools/generate/voice_units.cpp)
 target_link_libraries(voice_units PRIVATE hexafala_runtime)
 target_compile_options(voice_units PRIVATE -O2)
 
-add_executable(voice_render tools/voice_render.cpp)
+add_executable(voice_render tools/generate/voice_render.cpp)
 target_link_libraries(voice_render PRIVATE PkgConfig::ESPEAKNG)
 target_compile_options(voice_render PRIVATE -O2)
 
@@ -58,6 +58,6 @@ add_custom_target(voice_coverage
 
 # voice_measure: listen-free figures of the voice on a text at the five speed levels (joins,
 # dips before vowel units, stress, syllables per second, hard cuts, spectral distance to
-# espeak-ng's words), see tools/voice_measure.cpp.
-add_executable(voice_measure tools/voice_measure.cpp)
+# espeak-ng's words), see tools/measure/voice_measure.cpp.
+add_executable(voice_measure tools/measure/voice_measure.cpp)
 target_link_libraries(voice_measure PRIVATE hexafala_runtime PkgConfig::ESPEAKNG)

@@ -22,7 +22,7 @@
 #include "speech/speech.h"
 #include "speech/translator.h"
 #include "tests/support/fixture.h"
-#include "tools/voice_measures.h"
+#include "tools/measure/voice_measures.h"
 #include "tests/support/wav_files.h"
 
 using testing_support::HeadlessTest;

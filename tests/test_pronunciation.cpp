@@ -122,7 +122,7 @@ TEST_F(VoiceRulesTest, GoldenWords) {
 }
 
 // The stressed syllable against the list in tests/data/pronuncia.txt (made from espeak-ng by
-// tools/pronuncia_espeak.sh): at least 95% must agree.
+// tools/measure/pronuncia_espeak.sh): at least 95% must agree.
 TEST_F(VoiceRulesTest, StressAgreesWithTheReferenceList) {
   std::istringstream in(ReadFile(kSource / "tests/data/pronuncia.txt"));
   string line;

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Listen-free figures of the MBROLA voice: melody and pauses of sentences, and word phonemes.
 
-    tools/tts_measure.py [--arauto=build/arauto-fala] [--sentences=FILE] [--words=FILE]
-                         [--stress=FILE] [--detail]
+    tools/measure/tts_measure.py [--arauto=build/arauto-fala] [--sentences=FILE] [--words=FILE]
+                                 [--stress=FILE] [--detail]
 
 Each sentence line is "KIND<TAB>text" (UTF-8), KIND one of S (statement), Q (yes/no question),
 E (exclamation), L (a sentence with commas). Every sentence goes through our front end

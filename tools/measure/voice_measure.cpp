@@ -35,7 +35,7 @@
 #include "speech/diphone.h"
 #include "speech/speak_text.h"
 #include "speech/translator.h"
-#include "tools/voice_measures.h"
+#include "tools/measure/voice_measures.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Listen-free measures of the built-in voice, taken on the synthesizer's own output: where the
 // units of a word join, how they join, and how long stressed and unstressed syllables last.
-// Used by the voice's tests and by tools/voice_measure.
+// Used by the voice's tests and by tools/measure/voice_measure.
 //
 // A run speaks phonetic strings with the synthesizer's output hook and trace set, and keeps the
 // samples together with the place of every sound in them.

@@ -3,12 +3,12 @@
 # (counted from the start of the word, 1 = first) as espeak-ng's Brazilian Portuguese voice says
 # it, and espeak-ng's phonemes for reference. The test reads the file; it never runs espeak-ng.
 #
-#   tools/pronuncia_espeak.sh                # the words already in the file
-#   tools/pronuncia_espeak.sh words.txt      # a new list (UTF-8, one word a line)
+#   tools/measure/pronuncia_espeak.sh                # the words already in the file
+#   tools/measure/pronuncia_espeak.sh words.txt      # a new list (UTF-8, one word a line)
 #
 # The file is Windows-1252 text: "word<TAB>syllable<TAB>phonemes", "#" lines are comments.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 out="$here/tests/data/pronuncia.txt"
 command -v espeak-ng >/dev/null || { echo "espeak-ng is needed" >&2; exit 1; }
 
@@ -22,8 +22,8 @@ tmp=$(mktemp)
 trap 'rm -f "$tmp"' EXIT
 {
   echo "# Words and the syllable (from the start, 1 = first) that carries their main stress, as"
-  echo "# espeak-ng -v pt-br says them; made by tools/pronuncia_espeak.sh. Third column: espeak-ng's"
-  echo "# phonemes. Windows-1252 text."
+  echo "# espeak-ng -v pt-br says them; made by tools/measure/pronuncia_espeak.sh. Third column:"
+  echo "# espeak-ng's phonemes. Windows-1252 text."
   while IFS= read -r word; do
     ph=$(espeak-ng -v pt-br -x -q "$word" | tr -d ' \n')
     # Syllables before the main stress mark: runs of vowel symbols, leaving out secondary stress
