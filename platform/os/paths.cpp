@@ -50,14 +50,14 @@ std::string DataRoot() {
 
 namespace os {
 
-std::string Resolve(const std::string& programPathIn, struct stat* st, bool* exists) {
-  Lookups& lookups = FileLookups();
-  if (exists) *exists = false;
-  // A zero byte ends the path, as it would end the program's string.
-  std::string programPath = programPathIn.substr(0, programPathIn.find('\0'));
-  if (programPath.empty()) return std::string();
+namespace {
 
-  enum class Base { Root, Absolute, Relative } base = Base::Relative;
+enum class Base { Root, Absolute, Relative };
+
+// What a program path is relative to, and its components with "." dropped and ".." applied to
+// what came before.
+Base SplitProgramPath(const std::string& programPath, std::vector<std::string>& parts) {
+  Base base = Base::Relative;
   size_t start = 0;
   unsigned char c0 = static_cast<unsigned char>(programPath[0]);
   bool letter = (c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z');
@@ -71,9 +71,6 @@ std::string Resolve(const std::string& programPathIn, struct stat* st, bool* exi
     base = Base::Absolute;
     start = 1;
   }
-
-  // Components, with "." dropped and ".." applied to what came before.
-  std::vector<std::string> parts;
   size_t i = start;
   while (i <= programPath.size()) {
     size_t end = programPath.find_first_of("\\/", i);
@@ -89,109 +86,147 @@ std::string Resolve(const std::string& programPathIn, struct stat* st, bool* exi
     }
     parts.push_back(comp);
   }
+  return base;
+}
 
+// Fills st (when asked for) with the state of the Linux path, and *exists with whether it has one.
+void StatInto(const std::string& linuxPath, struct stat* st, bool* exists) {
+  if (!st) return;
+  bool ok = stat(linuxPath.c_str(), st) == 0;
+  if (exists) *exists = ok;
+}
+
+// A path mapped before, still valid when the folders that decided it are unchanged; a stale
+// one is forgotten.
+bool Remembered(Lookups& lookups, const std::string& memoKey, struct stat* st, bool* exists,
+                std::string& out) {
+  auto it = lookups.mapped.find(memoKey);
+  if (it == lookups.mapped.end()) return false;
+  for (const auto& [folder, sig] : it->second.checks) {
+    struct stat fs;
+    if (stat(folder.c_str(), &fs) != 0 || !(SignatureOf(fs) == sig)) {
+      lookups.mapped.erase(it);
+      return false;
+    }
+  }
+  if (!it->second.missing) StatInto(it->second.linuxPath, st, exists);
+  out = it->second.linuxPath;
+  return true;
+}
+
+// The path as written, when it exists: then every component exists as written and is what the
+// walk over the folders would choose.
+bool ExistsAsWritten(const std::string& top, const std::vector<std::string>& parts,
+                     struct stat* st, bool* exists, std::string& out) {
+  if (parts.empty()) return false;
+  std::string direct = top;
+  for (const std::string& part : parts) direct = JoinPath(direct, Cp1252ToUtf8(part));
+  struct stat own;
+  struct stat& found = st ? *st : own;
+  if (stat(direct.c_str(), &found) != 0) return false;
+  if (exists) *exists = true;
+  out = direct;
+  return true;
+}
+
+// Whether folder is the data root or inside it.
+bool UnderFolder(const std::string& folder, const std::string& dataRoot) {
+  return !dataRoot.empty() && folder.size() >= dataRoot.size() &&
+         folder.compare(0, dataRoot.size(), dataRoot) == 0 &&
+         (folder.size() == dataRoot.size() || folder[dataRoot.size()] == '/');
+}
+
+// The walk over the folders from top, one component at a time.
+struct Walk {
+  std::string out;
+  std::string lookIn;
+  bool folderExists = true;
+  MappedPath memo;
+  bool memoable = false;
+};
+
+// Chooses the entry of walk.lookIn for component n of parts: as written when it is there,
+// otherwise the first that matches without regard to case, otherwise as written (and nothing
+// further down exists).
+std::string ChooseEntry(Walk& walk, const std::vector<std::string>& parts, size_t n,
+                        bool trusted) {
+  const std::string& part = parts[n];
+  std::string chosen = Cp1252ToUtf8(part);
+  const FolderListing* listing = Listing(walk.lookIn, trusted);
+  if (!listing) {
+    // A folder that cannot be listed may still be searched by name.
+    walk.memoable = false;
+    struct stat probe;
+    if (lstat(JoinPath(walk.lookIn, chosen).c_str(), &probe) != 0) walk.folderExists = false;
+    return chosen;
+  }
+  // Whether this folder's listing must be unchanged for the answer to hold: it matched a name
+  // without regard to case or lacked it, or it holds the last component (a folder further down
+  // that is still there shows that a name found as written still is).
+  bool decided = n + 1 == parts.size();
+  std::string entry;
+  if (listing->Has(chosen)) {
+    // as written
+  } else if (listing->FindNoCase(part, entry)) {
+    chosen = entry;
+    decided = true;
+  } else {
+    walk.folderExists = false;
+    decided = true;
+  }
+  if (!listing->settled) walk.memoable = false;
+  if (decided && !trusted) walk.memo.checks.emplace_back(walk.lookIn, listing->sig);
+  return chosen;
+}
+
+}  // namespace
+
+std::string Resolve(const std::string& programPathIn, struct stat* st, bool* exists) {
+  Lookups& lookups = FileLookups();
+  if (exists) *exists = false;
+  // A zero byte ends the path, as it would end the program's string.
+  std::string programPath = programPathIn.substr(0, programPathIn.find('\0'));
+  if (programPath.empty()) return std::string();
+
+  std::vector<std::string> parts;
+  const Base base = SplitProgramPath(programPath, parts);
   const std::string root = base == Base::Root ? DataRoot() : std::string();
   const std::string top = base == Base::Root ? root : base == Base::Absolute ? "/" : "";
 
-  // A path mapped before (not a relative one: the current folder may change), still valid when
-  // the folders that decided it are unchanged.
+  // A path mapped before (not a relative one: the current folder may change).
   std::string memoKey;
+  std::string out;
   if (base != Base::Relative && !parts.empty()) {
     memoKey = top;
     for (const std::string& part : parts) memoKey += '\0' + part;
-    auto it = lookups.mapped.find(memoKey);
-    if (it != lookups.mapped.end()) {
-      bool valid = true;
-      for (const auto& [folder, sig] : it->second.checks) {
-        struct stat fs;
-        if (stat(folder.c_str(), &fs) != 0 || !(SignatureOf(fs) == sig)) {
-          valid = false;
-          break;
-        }
-      }
-      if (valid) {
-        if (st && !it->second.missing) {
-          bool ok = stat(it->second.linuxPath.c_str(), st) == 0;
-          if (exists) *exists = ok;
-        }
-        return it->second.linuxPath;
-      }
-      lookups.mapped.erase(it);
-    }
+    if (Remembered(lookups, memoKey, st, exists, out)) return out;
   }
-
-  // The path as written: when it exists, every component exists as written and is what the
-  // walk below would choose.
-  if (!parts.empty()) {
-    std::string direct = top;
-    for (const std::string& part : parts) direct = JoinPath(direct, Cp1252ToUtf8(part));
-    struct stat own;
-    struct stat& found = st ? *st : own;
-    if (stat(direct.c_str(), &found) == 0) {
-      if (exists) *exists = true;
-      return direct;
-    }
-  }
+  if (ExistsAsWritten(top, parts, st, exists, out)) return out;
 
   // Folders under the data root are the installation's: their listings are trusted for the run.
   const std::string dataRoot = base == Base::Root ? root : DataRoot();
-  auto underRoot = [&](const std::string& folder) {
-    return base == Base::Root ||
-           (!dataRoot.empty() && folder.size() >= dataRoot.size() &&
-            folder.compare(0, dataRoot.size(), dataRoot) == 0 &&
-            (folder.size() == dataRoot.size() || folder[dataRoot.size()] == '/'));
-  };
-
-  std::string out = top;
-  std::string lookIn = out.empty() ? std::string(".") : out;
-  bool folderExists = true;
-  MappedPath memo;
-  bool memoable = !memoKey.empty();
+  Walk walk;
+  walk.out = top;
+  walk.lookIn = top.empty() ? std::string(".") : top;
+  walk.memoable = !memoKey.empty();
   for (size_t n = 0; n < parts.size(); ++n) {
-    const std::string& part = parts[n];
-    std::string chosen = Cp1252ToUtf8(part);
-    if (part != ".." && folderExists) {
-      const bool trusted = underRoot(lookIn);
-      const FolderListing* listing = Listing(lookIn, trusted);
-      std::string entry;
-      // Whether this folder's listing must be unchanged for the answer to hold: it matched a
-      // name without regard to case or lacked it, or it holds the last component (a folder
-      // further down that is still there shows that a name found as written still is).
-      bool decided = n + 1 == parts.size();
-      if (listing) {
-        if (listing->Has(chosen)) {
-          // as written
-        } else if (listing->FindNoCase(part, entry)) {
-          chosen = entry;
-          decided = true;
-        } else {
-          folderExists = false;
-          decided = true;
-        }
-        if (!listing->settled) memoable = false;
-        if (decided && !trusted) memo.checks.emplace_back(lookIn, listing->sig);
-      } else {
-        // A folder that cannot be listed may still be searched by name.
-        memoable = false;
-        struct stat probe;
-        if (lstat(JoinPath(lookIn, chosen).c_str(), &probe) != 0) folderExists = false;
-      }
+    std::string chosen = Cp1252ToUtf8(parts[n]);
+    if (parts[n] != ".." && walk.folderExists) {
+      const bool trusted = base == Base::Root || UnderFolder(walk.lookIn, dataRoot);
+      chosen = ChooseEntry(walk, parts, n, trusted);
     }
-    out = JoinPath(out, chosen);
-    lookIn = JoinPath(lookIn, chosen);
+    walk.out = JoinPath(walk.out, chosen);
+    walk.lookIn = JoinPath(walk.lookIn, chosen);
   }
-  if (out.empty()) out = ".";
-  if (memoable) {
+  if (walk.out.empty()) walk.out = ".";
+  if (walk.memoable) {
     if (lookups.mapped.size() >= kMaxMappedPaths) lookups.mapped.clear();
-    memo.linuxPath = out;
-    memo.missing = !folderExists;
-    lookups.mapped[memoKey] = std::move(memo);
+    walk.memo.linuxPath = walk.out;
+    walk.memo.missing = !walk.folderExists;
+    lookups.mapped[memoKey] = std::move(walk.memo);
   }
-  if (st) {
-    bool ok = stat(out.c_str(), st) == 0;
-    if (exists) *exists = ok;
-  }
-  return out;
+  StatInto(walk.out, st, exists);
+  return walk.out;
 }
 
 }  // namespace os
