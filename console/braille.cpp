@@ -190,100 +190,123 @@ uint8_t BrailleCell(uint8_t ch) {
   return p == 0xFF ? kNoCell : p;
 }
 
+namespace {
+
+constexpr size_t kNotHere = std::string_view::npos;  // the rule does not apply at pos
+
+uint8_t At(std::string_view t, size_t i) { return i < t.size() ? static_cast<uint8_t>(t[i]) : 0; }
+
+// A run of lower-case letters (and hyphens inside it), as written.
+size_t LowerRun(std::string_view t, size_t pos, std::string& out) {
+  do {
+    out += static_cast<char>(At(t, pos));
+    ++pos;
+  } while (pos < t.size() && (IsLower(At(t, pos)) || At(t, pos) == '-'));
+  return pos;
+}
+
+// One capital letter, or a run of them.
+size_t Capitals(std::string_view t, size_t pos, std::string& out) {
+  if (pos + 1 < t.size() && IsCapital(At(t, pos + 1))) {
+    out += "{{";
+    while (pos < t.size() && IsCapital(At(t, pos))) out += static_cast<char>(Lowered(At(t, pos++)));
+    if (pos < t.size() && IsLower(At(t, pos))) out += '~';
+    return pos;
+  }
+  out += '{';
+  out += static_cast<char>(Lowered(At(t, pos)));
+  return pos + 1;
+}
+
+// A bracket that opens or closes a number.
+size_t NumberBracket(std::string_view t, size_t pos, std::string& out) {
+  const uint8_t c = At(t, pos);
+  if ((c == '(' || c == '[') && IsDigit(At(t, pos + 1))) {
+    g_braille.inBracket = false;
+    uint8_t closer = c == '(' ? ')' : ']';
+    size_t found = std::string_view::npos;
+    for (size_t i = pos + 1; i < t.size() && i <= pos + 999; ++i) {
+      if (At(t, i) == closer) {
+        found = i;
+        break;
+      }
+    }
+    if (found != std::string_view::npos && found != pos + 1 && IsDigit(At(t, found - 1))) {
+      out += c == '(' ? '\xEA' : '\xE1';
+      return pos + 1;
+    }
+    g_braille.inBracket = true;
+    out += OtherSign(c);
+    return pos + 1;
+  }
+  if (!g_braille.inBracket && pos > 0 && (c == ')' || c == ']') && IsDigit(At(t, pos - 1))) {
+    out += c == ')' ? '\xE3' : '\xFA';
+    g_braille.inBracket = false;
+    return pos + 1;
+  }
+  return kNotHere;
+}
+
+// A grave accent before a fraction or a mathematical sign.
+size_t Accented(std::string_view t, size_t pos, std::string& out) {
+  if (At(t, pos) != '`') return kNotHere;
+  if (IsDigit(At(t, pos + 1))) {
+    // A fraction: the numerator in the lower cells, the denominator as written.
+    out += '#';
+    ++pos;
+    while (pos < t.size() && IsDigit(At(t, pos))) out += kLowerDigits[At(t, pos++) - '0'];
+    if (At(t, pos) == '/') {
+      ++pos;
+      while (pos < t.size() && IsDigit(At(t, pos))) out += static_cast<char>(At(t, pos++));
+    }
+    return pos;
+  }
+  if (pos + 1 < t.size() && MathSign(At(t, pos + 1))) {
+    out += MathSign(At(t, pos + 1));
+    pos += 2;
+    if (At(t, pos) == '`') ++pos;  // the closing accent goes with it
+    return pos;
+  }
+  return kNotHere;
+}
+
+// Any other sign: the full stop and the quotes, the signs of their own, the rest as written.
+size_t OneSign(std::string_view t, size_t pos, std::string& out) {
+  const uint8_t c = At(t, pos);
+  if (c == '.') {
+    out += '.';
+  } else if (c == '"' || c == 0x93 || c == 0x94) {
+    out += '"';
+  } else if (const char* r = OtherSign(c)) {
+    out += r;
+    if (c == '(') g_braille.inBracket = true;
+    if (c == ')') g_braille.inBracket = false;
+  } else {
+    out += static_cast<char>(c);
+  }
+  return pos + 1;
+}
+
+}  // namespace
+
 std::string TranslateToBraille(std::string_view t) {
   std::string out;
   size_t pos = 0;
-  const size_t n = t.size();
-  auto at = [&](size_t i) -> uint8_t { return i < n ? static_cast<uint8_t>(t[i]) : 0; };
-  while (pos < n) {
-    uint8_t c = at(pos);
-    // A run of lower-case letters (and hyphens inside it).
+  while (pos < t.size()) {
+    const uint8_t c = At(t, pos);
+    size_t next = kNotHere;
     if (IsLower(c)) {
-      do {
-        out += static_cast<char>(at(pos));
-        ++pos;
-      } while (pos < n && (IsLower(at(pos)) || at(pos) == '-'));
-      continue;
-    }
-    // Capitals: one capital letter, or a run of them.
-    if (IsCapital(c) && c != kTimes && c != kSharpS) {
-      if (pos + 1 < n && IsCapital(at(pos + 1))) {
-        out += "{{";
-        while (pos < n && IsCapital(at(pos))) out += static_cast<char>(Lowered(at(pos++)));
-        if (pos < n && IsLower(at(pos))) out += '~';
-      } else {
-        out += '{';
-        out += static_cast<char>(Lowered(c));
-        ++pos;
-      }
-      continue;
-    }
-    if (IsDigit(c)) {
-      pos = Number(t, pos, out);
-      continue;
-    }
-    // A bracket that opens a number.
-    if ((c == '(' || c == '[') && IsDigit(at(pos + 1))) {
-      g_braille.inBracket = false;
-      uint8_t closer = c == '(' ? ')' : ']';
-      size_t found = std::string_view::npos;
-      for (size_t i = pos + 1; i < n && i <= pos + 999; ++i)
-        if (at(i) == closer) {
-          found = i;
-          break;
-        }
-      if (found != std::string_view::npos && found != pos + 1 && IsDigit(at(found - 1))) {
-        out += c == '(' ? '\xEA' : '\xE1';
-        ++pos;
-        continue;
-      }
-      g_braille.inBracket = true;
-      out += OtherSign(c);
-      ++pos;
-      continue;
-    }
-    // A bracket that closes a number.
-    if (!g_braille.inBracket && pos > 0 && (c == ')' || c == ']') && IsDigit(at(pos - 1))) {
-      out += c == ')' ? '\xE3' : '\xFA';
-      g_braille.inBracket = false;
-      ++pos;
-      continue;
-    }
-    if (c == '`' && IsDigit(at(pos + 1))) {
-      // A fraction: the numerator in the lower cells, the denominator as written.
-      out += '#';
-      ++pos;
-      while (pos < n && IsDigit(at(pos))) out += kLowerDigits[at(pos++) - '0'];
-      if (at(pos) == '/') {
-        ++pos;
-        while (pos < n && IsDigit(at(pos))) out += static_cast<char>(at(pos++));
-      }
-      continue;
-    }
-    if (c == '`' && pos + 1 < n && MathSign(at(pos + 1))) {
-      out += MathSign(at(pos + 1));
-      pos += 2;
-      if (at(pos) == '`') ++pos;  // the closing accent goes with it
-      continue;
-    }
-    if (c == '.') {
-      out += '.';
-      ++pos;
-      continue;
-    }
-    if (c == '"' || c == 0x93 || c == 0x94) {
-      out += '"';
-      ++pos;
-      continue;
-    }
-    if (const char* r = OtherSign(c)) {
-      out += r;
-      if (c == '(') g_braille.inBracket = true;
-      if (c == ')') g_braille.inBracket = false;
+      next = LowerRun(t, pos, out);
+    } else if (IsCapital(c) && c != kTimes && c != kSharpS) {
+      next = Capitals(t, pos, out);
+    } else if (IsDigit(c)) {
+      next = Number(t, pos, out);
     } else {
-      out += static_cast<char>(c);
+      next = NumberBracket(t, pos, out);
+      if (next == kNotHere) next = Accented(t, pos, out);
+      if (next == kNotHere) next = OneSign(t, pos, out);
     }
-    ++pos;
+    pos = next;
   }
   return out;
 }
