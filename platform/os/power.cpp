@@ -52,6 +52,97 @@ struct Battery {
   std::string status;
 };
 
+// The power supplies the system lists: its mains lines (and how many are on) and its batteries.
+struct Supplies {
+  int lines = 0, linesOnline = 0;
+  std::vector<Battery> batteries;
+};
+
+std::vector<std::string> SupplyNames(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Battery ReadBattery(const std::string& supply) {
+  Battery b;
+  b.status = Property(supply, "status");
+  long long cap = Number(Property(supply, "capacity"));
+  b.now = Number(Property(supply, "energy_now"));
+  b.full = Number(Property(supply, "energy_full"));
+  if (b.now < 0 || b.full <= 0) {
+    b.now = Number(Property(supply, "charge_now"));
+    b.full = Number(Property(supply, "charge_full"));
+  }
+  if (cap >= 0) {
+    b.percent = static_cast<int>(std::min(cap, 100LL));
+  } else if (b.now >= 0 && b.full > 0) {
+    b.percent = static_cast<int>(std::min(100LL, b.now * 100 / b.full));
+  }
+  return b;
+}
+
+Supplies ReadSupplies() {
+  Supplies all;
+  std::string folder = SupplyFolder();
+  for (const std::string& n : SupplyNames(folder)) {
+    std::string supply = folder + "/" + n;
+    std::string type = Property(supply, "type");
+    if (Property(supply, "scope") == "Device") continue;
+    if (type == "Mains" || type == "UPS" || type.rfind("USB", 0) == 0) {
+      ++all.lines;
+      if (Property(supply, "online") == "1") ++all.linesOnline;
+    } else if (type == "Battery" && Property(supply, "present") != "0") {
+      all.batteries.push_back(ReadBattery(supply));
+    }
+  }
+  return all;
+}
+
+// Whether the machine is fed from the mains: a line that is on says so; without lines, the
+// batteries' states tell.
+uint8_t AcLineStatus(const Supplies& all) {
+  bool discharging = false, fed = false;
+  for (const Battery& b : all.batteries) {
+    if (b.status == "Discharging") discharging = true;
+    if (b.status == "Charging" || b.status == "Full" || b.status == "Not charging") fed = true;
+  }
+  if (all.linesOnline > 0) return kAcOnline;
+  if (all.lines > 0) return kAcOffline;
+  if (all.batteries.empty()) return kAcOnline;
+  if (discharging) return kAcOffline;
+  if (fed) return kAcOnline;
+  return kPowerUnknown;
+}
+
+// The charge of all batteries together: added up by energy when every battery tells it, else
+// the average of the known percents; -1 when none is known.
+int BatteryPercent(const std::vector<Battery>& batteries) {
+  long long now = 0, full = 0;
+  bool byEnergy = true;
+  int sum = 0, known = 0;
+  for (const Battery& b : batteries) {
+    if (b.now < 0 || b.full <= 0) byEnergy = false;
+    now += std::max(0LL, b.now);
+    full += std::max(0LL, b.full);
+    if (b.percent >= 0) {
+      sum += b.percent;
+      ++known;
+    }
+  }
+  if (byEnergy && batteries.size() > 1 && full > 0) {
+    return static_cast<int>(std::min(100LL, now * 100 / full));
+  }
+  return known > 0 ? sum / known : -1;
+}
+
 }  // namespace
 
 PowerSetup& PowerSetupState() { return setup; }
@@ -61,97 +152,22 @@ void InitPower() { setup = PowerSetup{}; }
 void SetSysfsRoot(const std::string& root) { setup.sysfsRoot = root; }
 
 bool GetSystemPowerStatus(PowerStatus& out) {
-  std::vector<std::string> names;
-  std::string folder = SupplyFolder();
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-
-  int lines = 0, linesOnline = 0;
-  std::vector<Battery> batteries;
-  for (const std::string& n : names) {
-    std::string supply = folder + "/" + n;
-    std::string type = Property(supply, "type");
-    if (Property(supply, "scope") == "Device") continue;
-    if (type == "Mains" || type == "UPS" || type.rfind("USB", 0) == 0) {
-      ++lines;
-      if (Property(supply, "online") == "1") ++linesOnline;
-    } else if (type == "Battery") {
-      if (Property(supply, "present") == "0") continue;
-      Battery b;
-      b.status = Property(supply, "status");
-      long long cap = Number(Property(supply, "capacity"));
-      b.now = Number(Property(supply, "energy_now"));
-      b.full = Number(Property(supply, "energy_full"));
-      if (b.now < 0 || b.full <= 0) {
-        b.now = Number(Property(supply, "charge_now"));
-        b.full = Number(Property(supply, "charge_full"));
-      }
-      if (cap >= 0) {
-        b.percent = static_cast<int>(std::min(cap, 100LL));
-      } else if (b.now >= 0 && b.full > 0) {
-        b.percent = static_cast<int>(std::min(100LL, b.now * 100 / b.full));
-      }
-      batteries.push_back(b);
-    }
-  }
-
+  const Supplies all = ReadSupplies();
   PowerStatus s;
-  bool discharging = false, charging = false, fed = false;
-  for (const Battery& b : batteries) {
-    if (b.status == "Discharging") discharging = true;
-    if (b.status == "Charging") charging = true;
-    if (b.status == "Charging" || b.status == "Full" || b.status == "Not charging") fed = true;
-  }
-  if (linesOnline > 0) {
-    s.acLineStatus = kAcOnline;
-  } else if (lines > 0) {
-    s.acLineStatus = kAcOffline;
-  } else if (batteries.empty()) {
-    s.acLineStatus = kAcOnline;
-  } else if (discharging) {
-    s.acLineStatus = kAcOffline;
-  } else if (fed) {
-    s.acLineStatus = kAcOnline;
-  }
-
-  if (batteries.empty()) {
+  s.acLineStatus = AcLineStatus(all);
+  if (all.batteries.empty()) {
     s.batteryFlag = kNoSystemBattery;
     s.batteryLifePercent = kPowerUnknown;
+  } else if (int percent = BatteryPercent(all.batteries); percent < 0) {
+    s.batteryFlag = kPowerUnknown;
+    s.batteryLifePercent = kPowerUnknown;
   } else {
-    // Added up by energy when every battery tells it, else the average of the known percents.
-    long long now = 0, full = 0;
-    bool byEnergy = true;
-    int sum = 0, known = 0;
-    for (const Battery& b : batteries) {
-      if (b.now < 0 || b.full <= 0) byEnergy = false;
-      now += std::max(0LL, b.now);
-      full += std::max(0LL, b.full);
-      if (b.percent >= 0) {
-        sum += b.percent;
-        ++known;
-      }
-    }
-    int percent = -1;
-    if (byEnergy && batteries.size() > 1 && full > 0) {
-      percent = static_cast<int>(std::min(100LL, now * 100 / full));
-    } else if (known > 0) {
-      percent = sum / known;
-    }
-    if (percent < 0) {
-      s.batteryFlag = kPowerUnknown;
-      s.batteryLifePercent = kPowerUnknown;
-    } else {
-      s.batteryLifePercent = static_cast<uint8_t>(percent);
-      s.batteryFlag = percent > 66 ? kBatteryHigh : percent < 5 ? kBatteryCritical
-                                                  : percent < 33 ? kBatteryLow : 0;
-      if (charging) s.batteryFlag |= kBatteryCharging;
-    }
+    bool charging = false;
+    for (const Battery& b : all.batteries) charging = charging || b.status == "Charging";
+    s.batteryLifePercent = static_cast<uint8_t>(percent);
+    s.batteryFlag = percent > 66 ? kBatteryHigh : percent < 5 ? kBatteryCritical
+                                                : percent < 33 ? kBatteryLow : 0;
+    if (charging) s.batteryFlag |= kBatteryCharging;
   }
   out = s;
   return true;
