@@ -101,6 +101,81 @@ void SpeakPunctuation(std::string_view rest) {
   }
 }
 
+namespace {
+
+// A number at the start of rest (its first digit is not 0): in words when it is short enough,
+// otherwise (or with a hyphen inside) digit by digit.
+void SpeakNumberRun(std::string_view& rest) {
+  size_t n = 0;
+  while (n < rest.size() && (IsDigitChar(static_cast<uint8_t>(rest[n])) || rest[n] == '-')) ++n;
+  std::string run(rest.substr(0, n));
+  rest.remove_prefix(n);
+  if (run.find('-') != std::string::npos || run.size() > kLongestNumber) {
+    TracedSpell(run);
+    return;
+  }
+  int64_t value = 0;
+  for (char d : run) value = value * 10 + (d - '0');
+  SpeakNumberWords(NumberToWords(value), false);
+}
+
+// A run of letters and blanks at the start of rest, through the translator.
+void SpeakWordRun(std::string_view& rest) {
+  size_t n = 0;
+  while (n < rest.size() &&
+         (IsRunChar(static_cast<uint8_t>(rest[n])) || IsInnerApostrophe(rest, n)))
+    ++n;
+  std::string run(rest.substr(0, n));
+  rest.remove_prefix(n);
+  if (UpperCaseAccented(run) == "WWW") {
+    TracedSpell(run);
+  } else {
+    SpeakPhonetic(TranslateToPhonetic(run.substr(0, kLongestWordRun)), 0);
+  }
+  // A hyphen inside a word joins two word runs without a sound of its own.
+  if (rest.size() > 1 && rest[0] == '-' && IsRunLetter(static_cast<uint8_t>(rest[1])))
+    rest.remove_prefix(1);
+}
+
+// The sign at the start of rest, which is neither a digit nor in a word run.
+void SpeakSign(std::string_view rest) {
+  const uint8_t c = static_cast<uint8_t>(rest[0]);
+  if (c == '-') {
+    uint8_t d = rest.size() > 2 ? static_cast<uint8_t>(rest[1]) : ' ';
+    if (d == ' ' || d == '-') {
+      SpeakPunctuation(rest);
+    } else if (IsDigitChar(d)) {
+      TracedPrompt("_MENOS");
+    } else {
+      TracedChar('-');
+    }
+  } else if (rest.substr(0, 3) == "://") {
+    TracedSpell(":");
+  } else if (IsPunctuationMark(c)) {
+    SpeakPunctuation(rest);
+  } else if (c != ' ' && c != '\r' && c != '\n' && c != '\t') {
+    if (!con::SpeechCut()) TracedChar(c);
+  } else if (c == '\t') {
+    TracedPrompt("_FON9");
+  }
+}
+
+// Counts the repeats of one sign: true when c is the fifth or a further one in a row, which is
+// heard as a click instead.
+bool ClickForRepeat(uint8_t c, uint8_t& lastChar, int& repeats) {
+  if (c != lastChar) {
+    repeats = 0;
+    lastChar = c;
+    return false;
+  }
+  ++repeats;
+  if (repeats <= kRepeatsHeard) return false;
+  PlayClick();
+  return true;
+}
+
+}  // namespace
+
 void SpeakText(const std::string& text) {
   // Once, when the choice of who speaks the text cannot be carried out.
   std::string notice = con::TakeScreenReaderNotice();
@@ -129,71 +204,13 @@ void SpeakText(const std::string& text) {
 
     uint8_t c = static_cast<uint8_t>(rest[0]);
     if (c >= '1' && c <= '9') {
-      size_t n = 0;
-      while (n < rest.size() && (IsDigitChar(static_cast<uint8_t>(rest[n])) || rest[n] == '-')) ++n;
-      std::string run(rest.substr(0, n));
-      rest.remove_prefix(n);
-      if (run.find('-') != std::string::npos || run.size() > kLongestNumber) {
-        TracedSpell(run);
-      } else {
-        int64_t value = 0;
-        for (char d : run) value = value * 10 + (d - '0');
-        SpeakNumberWords(NumberToWords(value), false);
-      }
-      continue;
-    }
-
-    if (IsRunChar(c)) {
-      size_t n = 0;
-      while (n < rest.size() && (IsRunChar(static_cast<uint8_t>(rest[n])) ||
-                                 IsInnerApostrophe(rest, n)))
-        ++n;
-      std::string run(rest.substr(0, n));
-      rest.remove_prefix(n);
-      if (UpperCaseAccented(run) == "WWW") {
-        TracedSpell(run);
-      } else {
-        SpeakPhonetic(TranslateToPhonetic(run.substr(0, kLongestWordRun)), 0);
-      }
-      // A hyphen inside a word joins two word runs without a sound of its own.
-      if (rest.size() > 1 && rest[0] == '-' && IsRunLetter(static_cast<uint8_t>(rest[1])))
-        rest.remove_prefix(1);
-      continue;
-    }
-
-    // Any other character. The fifth and every further repeat of one sign is a click instead.
-    bool clicked = false;
-    if (c == lastChar) {
-      ++repeats;
-      if (repeats > kRepeatsHeard) {
-        PlayClick();
-        clicked = true;
-      }
+      SpeakNumberRun(rest);
+    } else if (IsRunChar(c)) {
+      SpeakWordRun(rest);
     } else {
-      repeats = 0;
-      lastChar = c;
+      if (!ClickForRepeat(c, lastChar, repeats)) SpeakSign(rest);
+      rest.remove_prefix(1);
     }
-    if (clicked) {
-      // Heard as the click only.
-    } else if (c == '-') {
-      uint8_t d = rest.size() > 2 ? static_cast<uint8_t>(rest[1]) : ' ';
-      if (d == ' ' || d == '-') {
-        SpeakPunctuation(rest);
-      } else if (IsDigitChar(d)) {
-        TracedPrompt("_MENOS");
-      } else {
-        TracedChar('-');
-      }
-    } else if (rest.substr(0, 3) == "://") {
-      TracedSpell(":");
-    } else if (IsPunctuationMark(c)) {
-      SpeakPunctuation(rest);
-    } else if (c != ' ' && c != '\r' && c != '\n' && c != '\t') {
-      if (!con::SpeechCut()) TracedChar(c);
-    } else if (c == '\t') {
-      TracedPrompt("_FON9");
-    }
-    rest.remove_prefix(1);
   }
 }
 
