@@ -94,17 +94,11 @@ ProsodyState& Prosody() { return state; }
 
 void InitProsody() { state = ProsodyState{}; }
 
-bool LoadProsody(const std::string& fileName) {
-  std::string cur = state.cur;
-  std::vector<std::string> diphones = std::move(state.diphones);
-  state = ProsodyState{};
-  state.cur = cur;
-  state.diphones = std::move(diphones);
-  std::vector<std::string> lines, body;
-  if (!ReadTextLines(fileName, lines)) return Fail(Cp("Configuração da prosódia não foi achada"));
+namespace {
 
-  if (!Section(lines, Cp("[DURAÇÃO]"), body))
-    return Fail(Cp("Duração dos difones errada ou ausente"));
+// [DURAÇÃO]: "phoneme=milliseconds" lines; a duration that is not a number is 100 ms, with a
+// message.
+bool ReadDurations(const std::vector<std::string>& body) {
   const std::string phonemeError = Cp("Configuração da prosódia: fonema errado: ");
   for (const std::string& line : body) {
     size_t eq = line.find('=');
@@ -118,9 +112,11 @@ bool LoadProsody(const std::string& fileName) {
     }
     state.durations.emplace_back(phoneme, ms);
   }
+  return true;
+}
 
-  if (!Section(lines, "[CHAVES]", body)) return Fail(Cp("Prosódia: palavras chaves ausentes"));
-  const std::string keyError = Cp("Configuração da prosódia: chave errada: ");
+// [CHAVES]: "word=key" lines, the key two letters; kept sorted by word.
+bool ReadKeys(const std::vector<std::string>& body, const std::string& keyError) {
   for (const std::string& line : body) {
     size_t eq = line.find('=');
     if (eq == std::string::npos || state.keys.size() >= kMaxKeys) return Fail(keyError + line);
@@ -130,59 +126,94 @@ bool LoadProsody(const std::string& fileName) {
   }
   std::stable_sort(state.keys.begin(), state.keys.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  return true;
+}
+
+// TABHERTZ=: the ten pitch levels, separated by commas (raw is the line as written).
+bool ReadLevels(const std::string& rest, const std::string& raw, const std::string& keyError) {
+  int count = 0;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t comma = rest.find(',', start);
+    std::string item =
+        rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    int v = 0;
+    if (!ParseInt(item, v) || v < 0) return Fail(keyError + raw);
+    if (count < 10) state.levels[count] = v;
+    ++count;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (count < 10) return Fail(keyError + raw);
+  return true;
+}
+
+// "previous|current|next=value": a pattern of keys and its three-digit value ("?" may open it).
+bool ReadPattern(const std::string& line, const std::string& raw, const std::string& keyError) {
+  size_t eq = line.find('=');
+  if (eq == std::string::npos || state.patterns.size() >= kMaxPatterns)
+    return Fail(keyError + raw);
+  Pattern p;
+  std::string keys = Trim(line.substr(0, eq));
+  std::string* parts[3] = {&p.previous, &p.current, &p.next};
+  size_t start = 0;
+  for (int k = 0; k < 3 && start <= keys.size(); ++k) {
+    size_t bar = keys.find('|', start);
+    *parts[k] = Trim(keys.substr(start, bar == std::string::npos ? std::string::npos
+                                                                  : bar - start))
+                    .substr(0, 3);
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  p.value = Trim(line.substr(eq + 1));
+  bool good = p.value.size() == 3;
+  for (size_t k = 0; good && k < 3; ++k)
+    good = (p.value[k] >= '0' && p.value[k] <= '9') || (k == 0 && p.value[k] == '?');
+  if (!good) return Fail(keyError + raw);
+  state.patterns.push_back(p);
+  return true;
+}
+
+// [PROSÓDIA]: HERTZ=, TABHERTZ= and the patterns. Without TABHERTZ every level is 0 and no
+// pitch point is written.
+bool ReadProsody(const std::vector<std::string>& body, const std::string& keyError) {
+  for (const std::string& raw : body) {
+    std::string line = Upper(raw);
+    bool good = true;
+    if (line.compare(0, 6, "HERTZ=") == 0) {
+      if (!ParseInt(line.substr(6), state.hertz) || state.hertz <= 0) return Fail(keyError + raw);
+    } else if (line.compare(0, 9, "TABHERTZ=") == 0) {
+      good = ReadLevels(line.substr(9), raw, keyError);
+    } else {
+      good = ReadPattern(line, raw, keyError);
+    }
+    if (!good) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LoadProsody(const std::string& fileName) {
+  std::string cur = state.cur;
+  std::vector<std::string> diphones = std::move(state.diphones);
+  state = ProsodyState{};
+  state.cur = cur;
+  state.diphones = std::move(diphones);
+  std::vector<std::string> lines, body;
+  if (!ReadTextLines(fileName, lines)) return Fail(Cp("Configuração da prosódia não foi achada"));
+
+  if (!Section(lines, Cp("[DURAÇÃO]"), body))
+    return Fail(Cp("Duração dos difones errada ou ausente"));
+  if (!ReadDurations(body)) return false;
+
+  if (!Section(lines, "[CHAVES]", body)) return Fail(Cp("Prosódia: palavras chaves ausentes"));
+  const std::string keyError = Cp("Configuração da prosódia: chave errada: ");
+  if (!ReadKeys(body, keyError)) return false;
 
   if (!Section(lines, Cp("[PROSÓDIA]"), body))
     return Fail(Cp("Prosódia: especificações ausentes"));
-  bool levelsRead = false;
-  for (const std::string& raw : body) {
-    std::string line = Upper(raw);
-    if (line.compare(0, 6, "HERTZ=") == 0) {
-      if (!ParseInt(line.substr(6), state.hertz) || state.hertz <= 0) return Fail(keyError + raw);
-      continue;
-    }
-    if (line.compare(0, 9, "TABHERTZ=") == 0) {
-      std::string rest = line.substr(9);
-      int count = 0;
-      size_t start = 0;
-      while (start <= rest.size()) {
-        size_t comma = rest.find(',', start);
-        std::string item = rest.substr(start, comma == std::string::npos ? std::string::npos
-                                                                         : comma - start);
-        int v = 0;
-        if (!ParseInt(item, v) || v < 0) return Fail(keyError + raw);
-        if (count < 10) state.levels[count] = v;
-        ++count;
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-      }
-      if (count < 10) return Fail(keyError + raw);
-      levelsRead = true;
-      continue;
-    }
-    size_t eq = line.find('=');
-    if (eq == std::string::npos || state.patterns.size() >= kMaxPatterns)
-      return Fail(keyError + raw);
-    Pattern p;
-    std::string keys = Trim(line.substr(0, eq));
-    std::string* parts[3] = {&p.previous, &p.current, &p.next};
-    size_t start = 0;
-    for (int k = 0; k < 3 && start <= keys.size(); ++k) {
-      size_t bar = keys.find('|', start);
-      *parts[k] = Trim(keys.substr(start, bar == std::string::npos ? std::string::npos
-                                                                    : bar - start))
-                      .substr(0, 3);
-      if (bar == std::string::npos) break;
-      start = bar + 1;
-    }
-    p.value = Trim(line.substr(eq + 1));
-    bool good = p.value.size() == 3;
-    for (size_t k = 0; good && k < 3; ++k)
-      good = (p.value[k] >= '0' && p.value[k] <= '9') || (k == 0 && p.value[k] == '?');
-    if (!good) return Fail(keyError + raw);
-    state.patterns.push_back(p);
-  }
-  (void)levelsRead;  // without TABHERTZ every level is 0 and no pitch point is written
-  return true;
+  return ReadProsody(body, keyError);
 }
 
 bool LoadDiphoneList(const std::string& fileName) {
