@@ -316,6 +316,59 @@ void LookupException(std::string& word) {
   }
 }
 
+namespace {
+
+bool IsAEO(uint8_t c) { return c == 'a' || c == 'e' || c == 'o'; }
+bool IsIU(uint8_t c) { return c == 'i' || c == 'u'; }
+bool IsGQ(uint8_t c) { return c == 'g' || c == 'q'; }
+
+// One step of the stress machine, which reads the word from its end: the state after the
+// lower-case letter at p (1-based) in state st. 6 and 7 end the walk.
+int StressStep(int st, const std::string& w, long p) {
+  const uint8_t c = At(w, p);
+  switch (st) {
+    case 0:
+      if (IsAEO(c)) return 5;
+      if (IsIU(c)) return 3;
+      if (c == 'l' || c == 'n' || c == 'r' || c == 'x' || c == 'z') return 1;
+      if (c == 'm') return 2;
+      if (c == 's') return 4;
+      return st;
+    case 1:
+      return IsVowel(c) ? 6 : st;
+    case 2:
+      if (c == 'a' || c == 'e') return 5;
+      if (IsIU(c)) return 3;
+      if (c == 'o') return 6;
+      return st;
+    case 3:
+      if (IsConsonant(c)) return 7;
+      if (At(w, p - 1) == 'u' && IsGQ(At(w, p - 2))) return 7;
+      return 6;
+    case 4:
+      if (IsAEO(c)) return 5;
+      if (IsIU(c)) return 3;
+      return st;
+    case 5:
+      if (IsAEO(c)) return 6;
+      if (IsIU(c)) return 8;
+      return st;
+    case 8: {
+      const uint8_t c2 = At(w, p + 2), c3 = At(w, p + 3);
+      const bool closes = (c2 == 'n' && c3 == 'h') || (c2 == 'r' && c3 == 'r') ||
+                          (IsConsonant(c3) && c3 != 'h' && c3 != 'H');
+      if (IsConsonant(c)) return 7;
+      if (c == 'u' && IsGQ(At(w, p - 1))) return 7;
+      if ((c2 == 'l' || c2 == 'm' || c2 == 'n' || c2 == 'r' || c2 == 'z') && closes) return 7;
+      return 6;
+    }
+    default:
+      return st;
+  }
+}
+
+}  // namespace
+
 void MarkStress(Word& word) {
   if (word.accentFlag || word.vowelCount == 0) return;
   std::string& w = word.text;
@@ -325,59 +378,12 @@ void MarkStress(Word& word) {
   auto mark = [&](long pos) {
     if (Inside(w, pos) && IsLowerLetter(At(w, pos))) w[pos - 1] = static_cast<char>(Upper(At(w, pos)));
   };
-  auto isAEO = [](uint8_t c) { return c == 'a' || c == 'e' || c == 'o'; };
-  auto isIU = [](uint8_t c) { return c == 'i' || c == 'u'; };
-  auto isGQ = [](uint8_t c) { return c == 'g' || c == 'q'; };
-
   int st = 0;
   for (long p = n; p >= 0; --p) {
     if (st == 6) return mark(p + 1);
     if (st == 7) return mark(p + 2);
     if (p == 0) return;
-    const uint8_t c = At(w, p);
-    if (!IsLowerLetter(c)) continue;
-    switch (st) {
-      case 0:
-        if (isAEO(c)) st = 5;
-        else if (isIU(c)) st = 3;
-        else if (c == 'l' || c == 'n' || c == 'r' || c == 'x' || c == 'z') st = 1;
-        else if (c == 'm') st = 2;
-        else if (c == 's') st = 4;
-        break;
-      case 1:
-        if (IsVowel(c)) st = 6;
-        break;
-      case 2:
-        if (c == 'a' || c == 'e') st = 5;
-        else if (isIU(c)) st = 3;
-        else if (c == 'o') st = 6;
-        break;
-      case 3:
-        if (IsConsonant(c)) st = 7;
-        else if (At(w, p - 1) == 'u' && isGQ(At(w, p - 2))) st = 7;
-        else st = 6;
-        break;
-      case 4:
-        if (isAEO(c)) st = 5;
-        else if (isIU(c)) st = 3;
-        break;
-      case 5:
-        if (isAEO(c)) st = 6;
-        else if (isIU(c)) st = 8;
-        break;
-      case 8: {
-        const uint8_t c2 = At(w, p + 2), c3 = At(w, p + 3);
-        const bool closes = (c2 == 'n' && c3 == 'h') || (c2 == 'r' && c3 == 'r') ||
-                            (IsConsonant(c3) && c3 != 'h' && c3 != 'H');
-        if (IsConsonant(c)) st = 7;
-        else if (c == 'u' && isGQ(At(w, p - 1))) st = 7;
-        else if ((c2 == 'l' || c2 == 'm' || c2 == 'n' || c2 == 'r' || c2 == 'z') && closes) st = 7;
-        else st = 6;
-        break;
-      }
-      default:
-        break;
-    }
+    if (IsLowerLetter(At(w, p))) st = StressStep(st, w, p);
   }
 }
 
