@@ -122,7 +122,7 @@ size_t Number(std::string_view t, size_t pos, std::string& out) {
   size_t used = 0;
   uint8_t c0 = at(end), c1 = at(end + 1), c2 = at(end + 2);
   if (c0 == kOrdinalA || c0 == kOrdinalO) {
-    suffix = c0 == kOrdinalA ? "a" : "o";
+    suffix.assign(1, c0 == kOrdinalA ? 'a' : 'o');
     used = 1;
   } else if ((c0 == 'a' || c0 == 'o') && c1 == '.') {
     suffix = std::string(1, static_cast<char>(c0));

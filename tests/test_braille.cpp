@@ -187,7 +187,7 @@ class BrailleDisplayTest : public HeadlessTest {
   struct User {
     FakeBrailleDisplay* display;
     uint64_t base = plat::Braille().InputWaits();  // the program's waits before the user sits down
-    std::vector<std::string> failures;
+    std::vector<std::string> failures{};
     size_t mark = 0;  // rows before this one were looked at
     void AwaitProgram(uint64_t waitsBefore) {
       auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -36,7 +36,7 @@ ReadmeTable TableAfter(const std::string& heading) {
     table.text += line + "\n";
     std::string first = line.substr(2, line.find(" |", 2) - 2);
     for (std::string sep : {" / ", " or "}) {
-      for (size_t p; (p = first.find(sep)) != std::string::npos;) first.replace(p, sep.size(), "\n");
+      for (size_t p; (p = first.find(sep)) != std::string::npos;) first.replace(p, sep.size(), 1, '\n');
     }
     std::istringstream names(first);
     for (std::string name; std::getline(names, name);) table.keys.insert(name);

@@ -218,7 +218,7 @@ std::string Resolve(const std::string& programPathIn, struct stat* st, bool* exi
     walk.out = JoinPath(walk.out, chosen);
     walk.lookIn = JoinPath(walk.lookIn, chosen);
   }
-  if (walk.out.empty()) walk.out = ".";
+  if (walk.out.empty()) walk.out.push_back('.');
   if (walk.memoable) {
     if (lookups.mapped.size() >= kMaxMappedPaths) lookups.mapped.clear();
     walk.memo.linuxPath = walk.out;
