@@ -327,7 +327,7 @@ void LaunchReader(const std::string& fileName) {
 
 int RunProgram(const std::string& programIn, const std::string& folder,
                const std::string& parametersIn) {
-  auto trim = [](std::string s) {
+  auto trim = [](const std::string& s) {
     size_t b = s.find_first_not_of(' ');
     if (b == std::string::npos) return std::string();
     return s.substr(b, s.find_last_not_of(' ') - b + 1);

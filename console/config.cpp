@@ -26,7 +26,7 @@ std::string ReadExpanded(const std::string& section, const std::string& key, boo
   if (value.empty() && state.legacyLookup)
     value = plat::GetPrivateProfileString(section, key, "", "Arauto.ini", kValueBuffer);
 
-  const std::string programFolder = ProgramFolder();
+  std::string programFolder = ProgramFolder();
   for (int pass = 0; pass < kMaxExpansions; ++pass) {
     if (value == "@") return programFolder;
     size_t at = value.find("@@\\");

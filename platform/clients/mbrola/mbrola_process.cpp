@@ -282,6 +282,7 @@ bool Spawn() {
   }
   std::vector<std::string> args = {"mbrola", "-e", state.database, "-", "-.wav"};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   sigset_t none;
