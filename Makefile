@@ -67,7 +67,8 @@ TIDY_SOURCES = $(shell find app console editor engines platform speech -name '*.
 tidy:
 	@command -v clang-tidy >/dev/null || { echo "clang-tidy is missing: apt-get install clang-tidy"; exit 1; }
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@echo $(TIDY_SOURCES) | xargs -n4 -P$(JOBS) clang-tidy -p $(BUILD) --quiet
+	@echo $(TIDY_SOURCES) | xargs -n4 -P$(JOBS) clang-tidy -p $(BUILD) --quiet 2>$(BUILD)/tidy.log \
+	  || { grep -v 'warnings generated' $(BUILD)/tidy.log; exit 1; }
 	@echo "clang-tidy: no findings"
 
 bench: build
