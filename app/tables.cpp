@@ -9,7 +9,7 @@ const char* const kTrigramPatterns[8] = {"CCC", "QQQ", "CQQ", "QCQ", "QQC", "QCC
 const char* const kTrigramNames[8] = {
     "(CH'IEN, O CRIATIVO,  CEU)",
     "(K'UN,   O RECEPTIVO, TERRA)",
-    "(CHEN,    O INCITAR,   TROV\xC3""O)",
+    "(CHEN,    O INCITAR,   TROV\xC3O)",
     "(K'AN,   O ABISMAL,   AGUA)",
     "(KEN,     A QUIETUDE,  MONTANHA)",
     "(SUN,     A SUAVIDADE, VENTO ou MADEIRA)",
