@@ -14,7 +14,7 @@ struct Setting {
   const char* label;  // said and shown in the menu
   enum Kind { Switch, Number, Choice } kind;
   int min = 0, max = 0;  // Number: the range; a value may also be empty where emptyMeans is set
-  std::vector<std::string> choices;  // Choice: the values allowed, as written in the file
+  std::vector<std::string> choices{};  // Choice: the values allowed, as written in the file
   const char* emptyMeans = nullptr;  // Number: what an empty value means ("automático"), or null
 };
 

@@ -167,7 +167,9 @@ TEST_F(ConfigSettingsTest, ValuesAreCheckedAgainstTheirRangesAndTheServerKind) {
     ASSERT_NE(s, nullptr);
     std::string message;
     EXPECT_EQ(app::CheckValue(*s, c.value, c.others, message), c.allowed) << message;
-    if (!c.allowed) EXPECT_NE(message.find(s->label), std::string::npos) << message;
+    if (!c.allowed) {
+      EXPECT_NE(message.find(s->label), std::string::npos) << message;
+    }
   }
   EXPECT_EQ(app::FindSetting("HEXAFALA/LEITOR"), nullptr);  // not one it changes
   // White on black, the console's own colours.
