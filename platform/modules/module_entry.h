@@ -22,6 +22,7 @@ using ModuleEntry = void* (*)(uint32_t abi);
   extern "C" __attribute__((visibility("default"))) void* hexafala_module_object(       \
       uint32_t abi) {                                                                    \
     if (abi != ::plat::kModuleAbi) return nullptr;                                       \
+    /* NOLINTNEXTLINE(bugprone-macro-parentheses): type names cannot take parentheses */ \
     static Interface* object = new Type;                                                 \
     return object;                                                                       \
   }
