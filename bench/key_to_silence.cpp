@@ -50,6 +50,7 @@
 #include <unistd.h>
 
 #include "app/consultation.h"
+#include "bench/post_key.h"
 #include "bench/stats.h"
 #include "console/console.h"
 #include "console/wave_engine.h"
@@ -113,22 +114,11 @@ void Headless(int cuts, uint32_t seconds, uint32_t maxDelayMs, Stats& out) {
 
 // ---- Real: SDL's dummy drivers, real time.
 
-// Posts a typed character after delayMs, as the front end does for a key, and notes when.
-void PostKeyLater(uint32_t delayMs, uint8_t code, std::atomic<uint64_t>& keyUs) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-  plat::Message m;
-  m.message = plat::WM_CHAR;
-  m.wParam = code;
-  m.hasKeyState = true;
-  keyUs = plat::MonotonicMicros();
-  plat::PostMessage(m);
-}
-
 // One cut on the real path: play() makes the sound and returns once the key stopped it (or the
 // sound ended). Adds the key-to-silence time to out and the key-to-reset time to software.
 void RealCut(uint32_t delayMs, const std::function<void()>& play, Stats& out, Stats& software) {
   std::atomic<uint64_t> keyUs{0};
-  std::thread key(PostKeyLater, delayMs, uint8_t{13}, std::ref(keyUs));
+  std::thread key(PostKeyLater<std::atomic<uint64_t>>, delayMs, uint8_t{13}, std::ref(keyUs));
   play();
   key.join();
   while (wav::IsWavePlaying()) plat::WaitMessage();

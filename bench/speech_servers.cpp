@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/post_key.h"
 #include "bench/stats.h"
 #include "console/console.h"
 #include "console/wave_engine.h"
@@ -46,16 +47,6 @@ void SpeakUntilKeyOrEnd() {
   }
 }
 
-void PostKeyLater(uint32_t delayMs, uint64_t& keyUs) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-  plat::Message m;
-  m.message = plat::WM_CHAR;
-  m.wParam = 13;
-  m.hasKeyState = true;
-  keyUs = plat::MonotonicMicros();
-  plat::PostMessage(m);
-}
-
 void DrainKeys() {
   while (con::KeyPressed()) con::ReadKey();
 }
@@ -78,7 +69,7 @@ void Espeak(int runs) {
     if (first >= t0) toSamples.Add((first - t0) / 1000.0);
     toDevice.Add((queued - t0) / 1000.0);
     uint64_t keyUs = 0;
-    std::thread key(PostKeyLater, delay(rng), std::ref(keyUs));
+    std::thread key(PostKeyLater<uint64_t>, delay(rng), uint8_t{13}, std::ref(keyUs));
     SpeakUntilKeyOrEnd();
     key.join();
     SpeakUntilKeyOrEnd();  // a key that came after the end: nothing to cut
@@ -113,7 +104,7 @@ void Speechd(int runs) {
     plat::SpeechdTimes before = plat::Speechd().LastTimes();
     eng::ServerSpeak(kText);  // about 1.8 s with the test voice
     uint64_t keyUs = 0;
-    std::thread key(PostKeyLater, delay(rng), std::ref(keyUs));
+    std::thread key(PostKeyLater<uint64_t>, delay(rng), uint8_t{13}, std::ref(keyUs));
     SpeakUntilKeyOrEnd();
     key.join();
     // Let the CANCEL report come in.

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/post_key.h"
 #include "console/console.h"
 #include "console/wave_engine.h"
 #include "engines/server.h"
@@ -85,16 +86,6 @@ void Diphones() {
   plat::Shutdown();
 }
 
-void PostKeyLater(uint32_t delayMs, uint64_t& keyUs) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-  plat::Message m;
-  m.message = plat::WM_CHAR;
-  m.wParam = 13;
-  m.hasKeyState = true;
-  keyUs = plat::MonotonicMicros();
-  plat::PostMessage(m);
-}
-
 void Keys(int cuts) {
   plat::Sdl().PreferDrivers("dummy", "dummy");
   if (!Start("window")) return;
@@ -107,7 +98,7 @@ void Keys(int cuts) {
   int unmeasured = 0;
   for (int i = 0; i < cuts; ++i) {
     uint64_t keyUs = 0;
-    std::thread key(PostKeyLater, delay(rng), std::ref(keyUs));
+    std::thread key(PostKeyLater<uint64_t>, delay(rng), uint8_t{13}, std::ref(keyUs));
     eng::TtsServer().Speak(text);
     while (eng::TtsServer().IsSpeaking(false)) plat::WaitMessage(5);
     key.join();
