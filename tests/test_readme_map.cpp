@@ -3,7 +3,7 @@
 //
 // How the Layout is read: each list item that starts with a folder (`console/`, `frontends/sdl/`)
 // puts its own text and the items below it in that folder, inside the folder of the item above.
-// A name in backquotes that ends in .cpp, .h, .sh or .cmake is a file of the item's folder;
+// A name in backquotes that ends in .cpp, .h, .sh, .cmake or .py is a file of the item's folder;
 // `name.*` stands for every file of that name whatever its ending, and must match one at least.
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ const char* const kSourceFolders[] = {"app",      "bench",  "cmake", "console", 
                                       "platform", "scripts", "speech", "tests",  "tools"};
 
 bool IsSourceName(const std::string& name) {
-  static const std::regex ending(R"(.*\.(cpp|h|sh|cmake))");
+  static const std::regex ending(R"(.*\.(cpp|h|sh|cmake|py))");
   return std::regex_match(name, ending);
 }
 
