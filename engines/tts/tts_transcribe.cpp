@@ -211,92 +211,116 @@ bool IsUnstressedWord(const std::string& w) {
   return w == "POR" || w == "DAS" || w == "DOS" || w == "COM" || w == nao || w == "SIM";
 }
 
-int StressPosition(const std::string& word) {
-  const std::string w = Lower(word);
-  const int n = static_cast<int>(w.size());
-  // An acute or circumflex accent marks the stress wherever it stands; a tilde marks it only in
-  // a word without one (órgão, bênção, ímã: the first syllable; irmão, limões: the tilde's). A
-  // grave accent marks a contraction, not the stress (àquilo, àquele).
+namespace {
+
+// The stressed position an accent marks (1-based), or 0. An acute or circumflex accent marks the
+// stress wherever it stands; a tilde marks it only in a word without one (órgão, bênção, ímã:
+// the first syllable; irmão, limões: the tilde's). A grave accent marks a contraction, not the
+// stress (àquilo, àquele).
+int MarkedStress(const std::string& w) {
   static const std::string marked = Cp("áâéêíóôú");
   static const std::string tilde = Cp("ãõ");
+  const int n = static_cast<int>(w.size());
   for (int i = n; i >= 1; --i)
     if (marked.find(w[i - 1]) != std::string::npos) return i;
   for (int i = n; i >= 1; --i)
     if (tilde.find(w[i - 1]) != std::string::npos) return i;
+  return 0;
+}
+
+const std::string& StressVowels() {
   static const std::string vowels = Cp("aeiouwyü");
-  if (w.find_first_of(vowels) == std::string::npos) return 0;
-  auto is = [](char c, const char* set) { return std::strchr(set, c) != nullptr && c != 0; };
-  auto vowel = [&](char c) { return vowels.find(c) != std::string::npos; };
-  enum S { S0, S1, S2, S3, S4, S5, S10, S20, S21, S30, S40 } s = S0;
+  return vowels;
+}
+
+bool In(char c, const char* set) { return std::strchr(set, c) != nullptr && c != 0; }
+bool StressVowel(char c) { return StressVowels().find(c) != std::string::npos; }
+
+// The states of the walk from the end of a word to its stressed vowel.
+enum class Walk { S0, S1, S2, S3, S4, S5, S10, S20, S21, S30, S40 };
+constexpr int kWalkOn = -1;  // the walk goes on to the letter before
+
+// One letter of the walk: the letter at pos (1-based) of w in state s; r is the position found
+// so far. The stressed position when the walk ends here, otherwise kWalkOn.
+int StressStep(const std::string& w, int pos, Walk& s, int& r) {
+  const int n = static_cast<int>(w.size());
+  const char c = w[pos - 1];
+  switch (s) {
+    case Walk::S0:
+      if (In(c, "aeo")) r = pos, s = Walk::S1;
+      else if (c == 'u') r = pos, s = Walk::S10;
+      else if (c == 'i') r = pos, s = Walk::S20;
+      else if (c == 's') s = Walk::S0;
+      // A final -ns is the plural of a final -m and is stressed as it is (jovens, jardins).
+      else if (c == 'm' || (c == 'n' && pos + 1 == n && w[n - 1] == 's')) s = Walk::S40;
+      else s = Walk::S30;
+      return kWalkOn;
+    case Walk::S1:
+      if (c == 'u') s = Walk::S4;
+      // Between two vowels an i is a glide: the vowel before it is stressed (meio, praia,
+      // apoio); after a consonant it keeps the stress (dia, rio).
+      else if (c == 'i' && pos > 1 && In(w[pos - 2], "aeou") &&
+               !(w[pos - 2] == 'u' && pos > 2 && In(w[pos - 3], "gq")))
+        return pos - 1;
+      else if (StressVowel(c)) return pos;
+      else s = Walk::S2;
+      return kWalkOn;
+    case Walk::S2:
+      if (In(c, "aeo")) return pos;
+      if (In(c, "iu")) r = pos, s = Walk::S3;
+      return kWalkOn;
+    case Walk::S3:
+      // An i or u before a nasal consonant that closes its syllable (nd, mb, nh) is a syllable
+      // of its own (ainda, rainha, moinho), not a glide.
+      if (In(c, "aeo")) {
+        bool nasalCoda = r + 1 < n && (w[r] == 'n' || w[r] == 'm') && !StressVowel(w[r + 1]);
+        return nasalCoda ? r : pos;
+      }
+      if (c != 'u') return r;
+      s = Walk::S5;
+      return kWalkOn;
+    case Walk::S4:
+      if (!In(c, "gq")) return pos + 1;
+      r = pos + 2, s = Walk::S2;
+      return kWalkOn;
+    case Walk::S5:
+    case Walk::S21:
+      return In(c, "gq") ? pos + 2 : pos + 1;
+    case Walk::S10:
+      return In(c, "aeio") ? pos : r;
+    case Walk::S20:
+      // The vowel before a final i takes the stress, but only one: in reais, pessoais the
+      // diphthong ai is stressed, not the e or o before it.
+      if (In(c, "aeo")) {
+        if (r != pos + 1 || w[pos] != 'i') return r;
+        r = pos;
+        return kWalkOn;
+      }
+      if (c != 'u') return r;
+      s = Walk::S21;
+      return kWalkOn;
+    case Walk::S30:
+      return StressVowel(c) ? pos : kWalkOn;
+    case Walk::S40:
+      if (In(c, "iou")) return pos;
+      if (In(c, "ae")) r = pos, s = Walk::S1;
+      else s = Walk::S0;
+      return kWalkOn;
+  }
+  return kWalkOn;
+}
+
+}  // namespace
+
+int StressPosition(const std::string& word) {
+  const std::string w = Lower(word);
+  if (int marked = MarkedStress(w); marked > 0) return marked;
+  if (w.find_first_of(StressVowels()) == std::string::npos) return 0;
+  Walk s = Walk::S0;
   int r = 0;
-  for (int pos = n; pos >= 1; --pos) {
-    char c = w[pos - 1];
-    switch (s) {
-      case S0:
-        if (is(c, "aeo")) r = pos, s = S1;
-        else if (c == 'u') r = pos, s = S10;
-        else if (c == 'i') r = pos, s = S20;
-        else if (c == 's') s = S0;
-        // A final -ns is the plural of a final -m and is stressed as it is (jovens, jardins).
-        else if (c == 'm' || (c == 'n' && pos + 1 == n && w[n - 1] == 's')) s = S40;
-        else s = S30;
-        break;
-      case S1:
-        if (c == 'u') s = S4;
-        // Between two vowels an i is a glide: the vowel before it is stressed (meio, praia,
-        // apoio); after a consonant it keeps the stress (dia, rio).
-        else if (c == 'i' && pos > 1 && is(w[pos - 2], "aeou") &&
-                 !(w[pos - 2] == 'u' && pos > 2 && is(w[pos - 3], "gq")))
-          return pos - 1;
-        else if (vowel(c)) return pos;
-        else s = S2;
-        break;
-      case S2:
-        if (is(c, "aeo")) return pos;
-        if (is(c, "iu")) r = pos, s = S3;
-        break;
-      case S3:
-        // An i or u before a nasal consonant that closes its syllable (nd, mb, nh) is a syllable
-        // of its own (ainda, rainha, moinho), not a glide.
-        if (is(c, "aeo")) {
-          bool nasalCoda = r + 1 < n && (w[r] == 'n' || w[r] == 'm') && !vowel(w[r + 1]);
-          return nasalCoda ? r : pos;
-        }
-        if (c == 'u') s = S5;
-        else return r;
-        break;
-      case S4:
-        if (is(c, "gq")) r = pos + 2, s = S2;
-        else return pos + 1;
-        break;
-      case S5:
-        return is(c, "gq") ? pos + 2 : pos + 1;
-      case S10:
-        if (is(c, "aeio")) return pos;
-        return r;
-      case S20:
-        // The vowel before a final i takes the stress, but only one: in reais, pessoais the
-        // diphthong ai is stressed, not the e or o before it.
-        if (is(c, "aeo")) {
-          if (r != pos + 1 || w[pos] != 'i') return r;
-          r = pos;
-        } else if (c == 'u') {
-          s = S21;
-        } else {
-          return r;
-        }
-        break;
-      case S21:
-        return is(c, "gq") ? pos + 2 : pos + 1;
-      case S30:
-        if (vowel(c)) return pos;
-        break;
-      case S40:
-        if (is(c, "iou")) return pos;
-        if (is(c, "ae")) r = pos, s = S1;
-        else s = S0;
-        break;
-    }
+  for (int pos = static_cast<int>(w.size()); pos >= 1; --pos) {
+    int found = StressStep(w, pos, s, r);
+    if (found != kWalkOn) return found;
   }
   return r;
 }
