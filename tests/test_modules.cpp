@@ -174,8 +174,12 @@ TEST_F(ModulesTest, APlantedOrDamagedModuleIsTakenAsMissing) {
     }
     ASSERT_EQ(chmod(file.c_str(), c.fileMode), 0);
     ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
-    if (folder.parent_path() != top) ASSERT_EQ(chmod(folder.parent_path().c_str(), c.parentMode), 0);
-    if (c.otherOwner) ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    if (folder.parent_path() != top) {
+      ASSERT_EQ(chmod(folder.parent_path().c_str(), c.parentMode), 0);
+    }
+    if (c.otherOwner) {
+      ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    }
 
     plat::modules::UseFolderForTests(folder.string());
     std::string why;
