@@ -127,7 +127,7 @@ void CompareMbrola(const fs::path& work, const std::string& text, int runs) {
     std::printf("MBROLA voice: the br4 voice is not installed (not measured)\n");
     return;
   }
-  const std::string fala = ExecutableFolder() + "/arauto-fala";
+  const std::string fala = plat::ExecutableFolder() + "/arauto-fala";
   std::vector<double> oursElapsed, peerElapsed, oursCpu, peerCpu, ratio;
   double loadBefore = LoadAverage();
   for (int i = 0; i < runs; ++i) {

@@ -212,7 +212,7 @@ void FirstSample(int tries, Stats& out) {
     spc::WaitSpeech();
     plat::sdl::WaveTiming t = plat::Sdl().GetWaveTiming();
     plat::Sleep(2 * t.periodUs / 1000 + 2);  // two periods of silence: the next sound starts anew
-    uint64_t beginUs = plat::sdl::NowMicros();
+    uint64_t beginUs = plat::MonotonicMicros();
     eng::ServerSpeak(sentence);
     for (;;) {
       t = plat::Sdl().GetWaveTiming();
@@ -220,7 +220,7 @@ void FirstSample(int tries, Stats& out) {
         out.Add(static_cast<double>(t.soundStartUs - beginUs) / 1000.0);
         break;
       }
-      if (plat::sdl::NowMicros() - beginUs > 1000000) {
+      if (plat::MonotonicMicros() - beginUs > 1000000) {
         ++out.unmeasured;
         break;
       }
@@ -433,7 +433,7 @@ class MonitorRecorder {
     for (;;) {
       ssize_t n = read(fd_, buffer, sizeof buffer);
       if (n <= 0) return;
-      uint64_t now = plat::sdl::NowMicros();
+      uint64_t now = plat::MonotonicMicros();
       size_t count = static_cast<size_t>(n) / 2;
       for (size_t i = count; i-- > 0;) {
         if (buffer[i] > 1000 || buffer[i] < -1000) {
@@ -489,7 +489,8 @@ void SoundServer(int cuts, uint16_t period) {
         int n = tone == &shortTone ? cuts : cuts / 2;
         for (int i = 0; i < n; ++i) {
           std::atomic<uint64_t> keyUs{0};
-          std::thread key(PostKeyLater, delay(rng), uint8_t{13}, std::ref(keyUs));
+          std::thread key(PostKeyLater<std::atomic<uint64_t>>, delay(rng), uint8_t{13},
+                          std::ref(keyUs));
           wav::PlayWaveData(tone->data(), static_cast<uint32_t>(tone->size()), kRate, 8, 1);
           key.join();
           while (wav::IsWavePlaying()) plat::WaitMessage();
