@@ -61,7 +61,9 @@ TEST(AccessibleText, UnitsByBoundary) {
     SCOPED_TRACE(testing::Message() << "offset " << c.offset << " kind " << static_cast<int>(c.b));
     EXPECT_EQ(UnitAt(t, c.offset, c.b), c.at);
     EXPECT_EQ(UnitBefore(t, c.offset, c.b), c.before);
-    if (c.offset <= kLength) EXPECT_EQ(UnitAfter(t, c.offset, c.b), c.after);
+    if (c.offset <= kLength) {
+      EXPECT_EQ(UnitAfter(t, c.offset, c.b), c.after);
+    }
   }
   EXPECT_EQ(Utf8Of(t, 2, 11), "Mergulhe ");
 }
