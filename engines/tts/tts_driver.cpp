@@ -201,6 +201,74 @@ std::vector<std::string> TtsFrontEnd(const std::string& text) {
   return tts::BuildPhonemeLines(TtsPhonemes(text), driver.pitchFactor, driver.durationFactor);
 }
 
+namespace {
+
+// One utterance on its way through the engine: its lines, the audio gathered so far and
+// whether it goes on (false once a key stopped it).
+struct Utterance {
+  const std::vector<std::string>& lines;
+  uint32_t accumulated = 0;
+  uint32_t limit = 0;
+  bool going = true;
+  uint64_t gathered = 0;  // samples of this utterance gathered so far
+  uint64_t skip = 0;      // samples an engine started again makes once more, dropped
+
+  // Takes all the audio that is ready; the last read's result.
+  int Take() {
+    for (;;) {
+      int n = plat::MbrolaRead(driver.staging.data(), kTtsReadSamples);
+      if (n <= 0) return n;
+      uint32_t drop = static_cast<uint32_t>(std::min<uint64_t>(skip, static_cast<uint64_t>(n)));
+      skip -= drop;
+      uint32_t kept = static_cast<uint32_t>(n) - drop;
+      if (kept == 0) continue;
+      gathered += kept;
+      if (!Gather(driver.staging.data() + drop, kept * 2, accumulated, limit)) {
+        going = false;
+        return 0;
+      }
+    }
+  }
+
+  // The audio taken until the engine reports the end of the utterance; false when the engine
+  // failed on the way.
+  bool TakeToTheEnd() {
+    while (going) {
+      int r = Take();
+      if (!going || r == plat::kMbrolaEnd) break;
+      if (r == plat::kMbrolaDead) return false;
+      plat::MbrolaWaitEnd end = plat::MbrolaWait();
+      if (end == plat::MbrolaWaitEnd::Key || end == plat::MbrolaWaitEnd::Stopped) going = false;
+      if (end == plat::MbrolaWaitEnd::Hung) return false;
+    }
+    return true;
+  }
+
+  // One attempt at the whole utterance; false when the engine failed on the way.
+  bool Attempt() {
+    for (size_t i = 0; i < lines.size() && going; ++i) {
+      const bool last = i + 1 == lines.size();
+      if (lines[i].empty() && !last) continue;
+      if (driver.lastLines.size() < lines.size()) driver.lastLines.push_back(lines[i]);
+      if (!plat::MbrolaWrite(lines[i])) {
+        if (!con::KeyPressed()) return false;
+        going = false;  // a key ended the wait for room in the engine's input
+        return true;
+      }
+      if (Take() == plat::kMbrolaDead) return false;
+    }
+    if (!going) return true;
+    if (!plat::MbrolaFlush()) {
+      if (!con::KeyPressed()) return false;
+      going = false;
+      return true;
+    }
+    return TakeToTheEnd();
+  }
+};
+
+}  // namespace
+
 bool TtsSpeak(const std::string& text) {
   if (tts::TrimControls(text).empty()) return true;
   driver.lastLines.clear();
@@ -219,74 +287,26 @@ bool TtsSpeak(const std::string& text) {
     Recover();
     ok = false;
   }
-  uint32_t accumulated = 0;
   const uint32_t rate = driver.sampleRate != 0 ? driver.sampleRate : 16000;
-  uint32_t limit = std::max(kTtsMinChunk, rate * 2 * kTtsFirstChunkMs / 1000);
-  bool going = true;
-  uint64_t gathered = 0;  // samples of this utterance gathered so far
-  uint64_t skip = 0;      // samples an engine started again makes once more, dropped
-  // Takes all the audio that is ready; the last read's result.
-  auto take = [&]() {
-    for (;;) {
-      int n = plat::MbrolaRead(driver.staging.data(), kTtsReadSamples);
-      if (n <= 0) return n;
-      uint32_t drop = static_cast<uint32_t>(std::min<uint64_t>(skip, static_cast<uint64_t>(n)));
-      skip -= drop;
-      uint32_t kept = static_cast<uint32_t>(n) - drop;
-      if (kept == 0) continue;
-      gathered += kept;
-      if (!Gather(driver.staging.data() + drop, kept * 2, accumulated, limit)) {
-        going = false;
-        return 0;
-      }
-    }
-  };
-  // One attempt at the whole utterance; false when the engine failed on the way.
-  auto attempt = [&]() {
-    for (size_t i = 0; i < lines.size() && going; ++i) {
-      const bool last = i + 1 == lines.size();
-      if (lines[i].empty() && !last) continue;
-      if (driver.lastLines.size() < lines.size()) driver.lastLines.push_back(lines[i]);
-      if (!plat::MbrolaWrite(lines[i])) {
-        if (!con::KeyPressed()) return false;
-        going = false;  // a key ended the wait for room in the engine's input
-        return true;
-      }
-      if (take() == plat::kMbrolaDead) return false;
-    }
-    if (!going) return true;
-    if (!plat::MbrolaFlush()) {
-      if (!con::KeyPressed()) return false;
-      going = false;
-      return true;
-    }
-    // The audio is taken until the engine reports the end of the utterance.
-    while (going) {
-      int r = take();
-      if (!going || r == plat::kMbrolaEnd) break;
-      if (r == plat::kMbrolaDead) return false;
-      plat::MbrolaWaitEnd end = plat::MbrolaWait();
-      if (end == plat::MbrolaWaitEnd::Key || end == plat::MbrolaWaitEnd::Stopped) going = false;
-      if (end == plat::MbrolaWaitEnd::Hung) return false;
-    }
-    return true;
-  };
+  Utterance u{lines};
+  u.limit = std::max(kTtsMinChunk, rate * 2 * kTtsFirstChunkMs / 1000);
   // An engine that fails is started again and the utterance made once more, the part already
   // gathered dropped, until the engine is given up.
-  while (!driver.lost && !attempt()) {
+  while (!driver.lost && !u.Attempt()) {
     Recover();
     ok = false;
-    skip = gathered;
+    u.skip = u.gathered;
   }
-  if (going && accumulated > 0) {
-    if (accumulated < kTtsMinChunk) {
-      std::memset(driver.image.data() + kHeaderSize + accumulated, 0, kTtsMinChunk - accumulated);
-      accumulated = kTtsMinChunk;
+  if (u.going && u.accumulated > 0) {
+    if (u.accumulated < kTtsMinChunk) {
+      std::memset(driver.image.data() + kHeaderSize + u.accumulated, 0,
+                  kTtsMinChunk - u.accumulated);
+      u.accumulated = kTtsMinChunk;
     }
-    PlayChunk(accumulated);
+    PlayChunk(u.accumulated);
   }
   // A key stopped the sound: the rest is not wanted.
-  if (!going && !driver.lost && !plat::MbrolaReset()) driver.lost = true;
+  if (!u.going && !driver.lost && !plat::MbrolaReset()) driver.lost = true;
 
   engine.RaiseRate = raise;
   engine.ShortenSpeech = shorten;
