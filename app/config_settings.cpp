@@ -81,7 +81,7 @@ const std::vector<Setting>& ManagedSettings() {
       {"VIDEO", "ALTURALETRA", "Tamanho da letra", Setting::Number, 8, 96, {},
        "autom\xE1tico"},
       {"VIDEO", "LARGURALETRA", "Largura da letra", Setting::Number, 4, 48, {},
-       "automática"},
+       "autom\xE1tica"},
       {"VIDEO", "CORLETRA", "Cor das letras", Setting::Number, 0, 15},
       {"VIDEO", "CORFUNDO", "Cor do fundo", Setting::Number, 0, 15},
       {"VIDEO", "CURSOR", "Forma do cursor", Setting::Choice, 0, 0, {"LINHA", "BLOCO"}},
