@@ -7,6 +7,7 @@
 #include "editor/line_editor.h"
 #include "speech/prompts.h"
 #include "speech/speech.h"
+#include "platform/core/platform.h"
 
 namespace app {
 
@@ -33,11 +34,14 @@ void AskQuestion() {
 
 int TossCoin() {
   Consultation& c = ApplicationState().c;
+  // The coin turns over every millisecond until the key comes: the instant of the key press
+  // decides the face. The key is waited for, not polled for. On the virtual clock of a scripted
+  // run the instant is the same in every run; a run given a seed repeats itself however fast its
+  // keys are typed, so there the seed alone decides.
   int state = static_cast<int>(ApplicationState().random() & 1u);
-  do {
-    state ^= 1;
-  } while (!con::KeyPressed());
+  uint32_t thrown = plat::TickCount();
   uint8_t key = con::ReadKey();
+  if (!plat::SeededRun()) state ^= static_cast<int>((plat::TickCount() - thrown) & 1u);
   if (key == keys::Esc) {
     spc::PlayPrompt("ICFINAL");
     con::Delay(2000);

@@ -265,6 +265,20 @@ TEST_F(ConsultationTest, TheSameSeedCastsTheSameLines) {
   EXPECT_TRUE(differs);
 }
 
+TEST_F(ConsultationTest, EachCoinWaitsForItsKeyInsteadOfPollingForIt) {
+  // A program waiting for a key shows its screen in the transcript; one that polls in a loop
+  // (keeping a core busy) never does.
+  Script({"key Enter"});
+  Script(Coins18());
+  Script({"key Esc"});
+  RunAll();
+  int waits = 0;
+  for (const std::string& l : plat::headless::TranscriptLines())
+    if (l.size() > 7 && l.compare(l.size() - 7, 7, " screen") == 0) ++waits;
+  EXPECT_EQ(app::ApplicationState().c.coinCount, 18);
+  EXPECT_GE(waits, 18 + 1);  // the question, then every coin
+}
+
 TEST_F(ConsultationTest, EscDuringTheCastingEndsTheProgramAndTypeAheadTossesTheNextCoins) {
   // Seven keys typed at once while the coin prompt sounds: the prompts they cut are not heard.
   Script({"key Enter", "type abcdefg", "key Esc"});

@@ -184,6 +184,8 @@ uint32_t RandomSeed() {
          TickCount();
 }
 
+bool SeededRun() { return core().options.hasSeed; }
+
 void InputIdle() {
   if (core().frontend) core().frontend->InputIdle();
 }

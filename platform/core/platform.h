@@ -238,6 +238,8 @@ struct LocalTime {
 };
 LocalTime Now();
 uint32_t RandomSeed();       // --seed=N when given, else from the clock
+// True when the run was given --seed=N: it is to repeat itself, whenever its keys come.
+bool SeededRun();
 
 // ---------------------------------------------------------------------------------------------
 // Files, paths and the system (shared Linux code; see files.h for file access)
