@@ -37,6 +37,10 @@ bool OpenSpeechServer(int voice, int rate, int pitch, int kind) {
   selection.open = &server;
   // Whatever the server says as it opens is over before the caller goes on.
   while (ServerIsSpeaking(true)) con::Delay(50);
+  if (selection.open == nullptr) {  // it stopped answering meanwhile
+    selection.lost = false;
+    return false;
+  }
   return true;
 }
 
@@ -54,7 +58,20 @@ void ServerSpeak(const std::string& text) {
 
 bool ServerIsSpeaking(bool strict) {
   con::PumpMessages();
-  return Current().IsSpeaking(strict);
+  if (selection.open == nullptr) return false;
+  bool speaking = selection.open->IsSpeaking(strict);
+  if (selection.open->Lost()) {
+    selection.open = nullptr;  // its client has dropped it already
+    selection.lost = true;
+    return false;
+  }
+  return speaking;
+}
+
+bool TakeServerLoss() {
+  bool lost = selection.lost;
+  selection.lost = false;
+  return lost;
 }
 
 void ServerStop() {

@@ -21,6 +21,9 @@ struct ServerSelection {
   // The server that is open; null when none is.
   SpeechServer* open = nullptr;
   bool dropped = false;  // the server gave up (DropSpeechServer) since it was opened
+  // The open server stopped answering and was closed; the speech layer has not yet been told
+  // (TakeServerLoss).
+  bool lost = false;
 };
 
 ServerSelection& ServerState();
@@ -48,5 +51,8 @@ void ServerStop();
 // speaks with its built-in synthesizer.
 void DropSpeechServer();
 bool ServerDropped();
+// True once after the open server stopped answering and was given up (ServerIsSpeaking finds
+// it): from then on no server is open.
+bool TakeServerLoss();
 
 }  // namespace eng

@@ -28,6 +28,8 @@ class SpeechServer {
   virtual std::vector<std::string> VoiceNames() = 0;
   // Back to the start state, closing whatever is open.
   virtual void Init() = 0;
+  // True once the server has stopped answering and has been given up.
+  virtual bool Lost() { return false; }
 };
 
 // The server that never opens: every other operation does nothing, it is never speaking and it

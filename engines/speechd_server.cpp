@@ -69,6 +69,8 @@ class Speechd final : public SpeechServer {
   bool IsSpeaking(bool strict) override { return eng::IsSpeaking(strict); }
   void Stop() override { eng::Stop(); }
   void Close() override { eng::Close(); }
+  // The connection is dropped by the client when the server stops answering.
+  bool Lost() override { return !plat::Speechd().IsOpen(); }
 
   std::vector<std::string> VoiceNames() override {
     bool wasOpen = plat::Speechd().IsOpen();

@@ -9,6 +9,7 @@
 #include "console/wave_engine.h"
 #include "engines/server.h"
 #include "platform/core/platform.h"
+#include "speech/speech.h"
 
 namespace spc {
 
@@ -68,7 +69,16 @@ bool IsSpeaking() {
     StopSpeech();
     return false;
   }
-  if (speech.serverActive) return wav::IsWavePlaying() || eng::ServerIsSpeaking(false);
+  if (speech.serverActive) {
+    // The sound first: taking its messages would take the server's poll message too.
+    if (wav::IsWavePlaying()) return true;
+    bool busy = eng::ServerIsSpeaking(false);
+    if (eng::TakeServerLoss()) {
+      ServerGivenUp();
+      return wav::IsWavePlaying();
+    }
+    return busy;
+  }
   return wav::IsWavePlaying();
 }
 

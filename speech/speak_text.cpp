@@ -50,7 +50,7 @@ void Pause(int milliseconds) {
 
 void SpeakWithServer(const std::string& text) {
   WaitSpeech();
-  if (con::SpeechCut()) return;
+  if (con::SpeechCut() || !Speech().serverActive) return;
   eng::ServerSpeak(text);
   Speech().serverPending = true;
   if (eng::ServerDropped()) {
@@ -183,7 +183,11 @@ void SpeakText(const std::string& text) {
   // Left to the screen reader, which reads it from the window.
   if (con::TextGoesToScreenReader()) return;
   SpeechState& speech = Speech();
-  if (speech.serverActive) return SpeakWithServer(text);
+  if (speech.serverActive) {
+    SpeakWithServer(text);
+    if (speech.serverActive || con::SpeechCut()) return;
+    // The server was given up while the text waited for it: the built-in voice says it.
+  }
 
   const std::string work = text + " ";
   std::string_view rest(work);

@@ -14,6 +14,7 @@
 #include "speech/diphone.h"
 #include "speech/prompts.h"
 #include "speech/translator.h"
+#include "speech/speak_text.h"
 #include "speech/voice_failure.h"
 
 namespace spc {
@@ -231,6 +232,17 @@ void EndSpeech() {
   }
   CloseDiphoneSynth();
   settings.started = false;
+}
+
+void ServerGivenUp() {
+  SpeechState& speech = Speech();
+  if (!speech.serverActive) return;
+  speech.serverActive = false;
+  speech.serverPending = false;
+  plat::ReportError(kServerLostMessage);
+  std::string unsaid = eng::ServerState().lastText;
+  SpeakText(kServerLostMessage);
+  if (!unsaid.empty()) SpeakText(unsaid);
 }
 
 void ChangeSpeechSpeed(int level) {

@@ -62,6 +62,15 @@ void StartSpeech(int level, const std::string& folder);
 // StartSpeech may be called again afterwards.
 void EndSpeech();
 
+// The message said when the speech server stops answering in the middle of a run.
+constexpr const char* kServerLostMessage =
+    "O servidor de voz parou de responder; a fala continua com a voz do programa.";
+
+// Called when the speech server open since the start stopped answering and was given up: from
+// now on the built-in voice speaks. Says kServerLostMessage once (on standard error and in the
+// built-in voice), then the text the server was given last, which it may not have said.
+void ServerGivenUp();
+
 // Restarts speech with a new speed level (0: the configured one), every setting read afresh.
 void ChangeSpeechSpeed(int level);
 

@@ -3,7 +3,14 @@
 // engine on the headless front end.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -40,7 +47,7 @@ class ServersTest : public testing_support::SpeakingTest {
     std::ofstream(voice / "REDIRER2.DIF").flush();
     for (const char* f : {"regras.rgr", "portug.exc"}) {
       std::filesystem::copy_file(std::filesystem::path(HEXAFALA_SOURCE_DIR) / "data/voice" / f,
-                                 voice / f);
+                                 voice / f, std::filesystem::copy_options::overwrite_existing);
     }
     std::filesystem::create_directories(root_ / "config/Arauto");
     std::ofstream(root_ / "config/Arauto/Arauto.ini")
@@ -238,6 +245,97 @@ TEST_F(ServersTest, WithoutASpeechServerTheBuiltInVoiceSpeaks) {
   PrivateSpeechd nowhere("none");  // an empty runtime folder: no server socket
   ExpectTheBuiltInVoice("VOZ=1\r\nTIPOSAPI=5\r\n");
   EXPECT_EQ(eng::ServerState().openRequests, 1);
+}
+
+// A server that accepts the connection and never answers, and one that is stopped (SIGSTOP):
+// the start goes on within seconds, without the server, and the built-in voice speaks.
+TEST_F(ServersTest, AServerThatNeverAnswersIsGivenUpAtTheStart) {
+  for (const char* fault : {"silent socket", "stopped server"}) {
+    SCOPED_TRACE(fault);
+    PrivateSpeechd daemon(std::string("hang") + (fault[1] == 'i' ? "1" : "2"));
+    int listener = -1;
+    if (fault[1] == 'i') {
+      std::string path = (root_ / "silent.sock").string();
+      listener = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un a{};
+      a.sun_family = AF_UNIX;
+      std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+      ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      ASSERT_EQ(listen(listener, 4), 0);  // connections wait in the backlog, unanswered
+      setenv("SPEECHD_ADDRESS", ("unix_socket:" + path).c_str(), 1);
+    } else {
+      daemon.WriteConfig(root_ / "config");
+      ASSERT_TRUE(eng::OpenSpeechServer(1, 0, 0, 5));  // starts it
+      eng::CloseSpeechServer();
+      ASSERT_GT(daemon.Pid(), 0);
+      ASSERT_EQ(::kill(daemon.Pid(), SIGSTOP), 0);
+    }
+    setenv("SPEECHD_CMD", "/bin/false", 1);
+    auto start = std::chrono::steady_clock::now();
+    StartWithServer("VOZ=1\r\nTIPOSAPI=5\r\n");
+    auto took = std::chrono::steady_clock::now() - start;
+    unsetenv("SPEECHD_CMD");
+    unsetenv("SPEECHD_ADDRESS");
+    EXPECT_LT(took, std::chrono::seconds(8));
+    EXPECT_FALSE(spc::Speech().serverActive);
+    hl::ClearRecords();
+    spc::SpeakText("ola");
+    spc::WaitSpeech();
+    Names heard = Heard();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "synth"), heard.end());
+    spc::EndSpeech();
+    if (listener >= 0) close(listener);
+    daemon.Stop();
+  }
+}
+
+// A server that takes texts and never begins them (its voice module is stopped, as one whose
+// sound output cannot open never starts): it is given up within seconds, the user is told
+// once, and the built-in voice says the text instead.
+TEST_F(ServersTest, AServerThatTakesTextsAndNeverSpeaksThemGivesWayToTheBuiltInVoice) {
+  PrivateSpeechd daemon("mute");
+  daemon.WriteConfig(root_ / "config");
+  StartWithServer("VOZ=1\r\nTIPOSAPI=5\r\n");
+  ASSERT_TRUE(spc::Speech().serverActive);
+  std::vector<pid_t> modules = PrivateSpeechd::ModulePids(root_ / "config");
+  ASSERT_FALSE(modules.empty());
+  for (pid_t m : modules) ASSERT_EQ(::kill(m, SIGSTOP), 0);
+  hl::ClearRecords();
+  // Standard error into a file (gtest's capture flushes every stream, and would wait for the
+  // one the server's client library reads on its own thread).
+  std::filesystem::path errFile = root_ / "stderr.txt";
+  std::fflush(stderr);
+  int savedErr = dup(2);
+  int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(errFd, 0);
+  dup2(errFd, 2);
+  auto start = std::chrono::steady_clock::now();
+  spc::SpeakText("ola");
+  spc::WaitSpeech();
+  auto took = std::chrono::steady_clock::now() - start;
+  std::fflush(stderr);
+  dup2(savedErr, 2);
+  close(savedErr);
+  close(errFd);
+  for (pid_t m : modules) ::kill(m, SIGCONT);
+  std::ifstream errIn(errFile);
+  std::string err(std::istreambuf_iterator<char>(errIn), {});
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_FALSE(spc::Speech().serverActive);
+  Names heard = Heard();
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "synth"), heard.end());
+  size_t first = err.find(spc::kServerLostMessage);
+  ASSERT_NE(first, std::string::npos) << err;
+  EXPECT_EQ(err.find(spc::kServerLostMessage, first + 1), std::string::npos) << err;
+  // Later texts go to the built-in voice at once.
+  hl::ClearRecords();
+  start = std::chrono::steady_clock::now();
+  spc::SpeakText("ola");
+  spc::WaitSpeech();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  heard = Heard();
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "synth"), heard.end());
+  spc::EndSpeech();
 }
 
 // ---- Without the engines' modules

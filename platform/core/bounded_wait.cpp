@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/core/core_parts.h"
@@ -93,7 +96,7 @@ void WakeBoundedWait() {
 }
 
 WaitEnd WaitBounded(const std::function<bool()>& ready, int deadlineMs,
-                    std::initializer_list<int> fds) {
+                    std::initializer_list<int> fds, int keyGraceMs) {
   MakePipe();
   const uint64_t start = SteadyUs();
   uint64_t followedMs = 0;  // real time already handed to the virtual clock
@@ -111,10 +114,13 @@ WaitEnd WaitBounded(const std::function<bool()>& ready, int deadlineMs,
       headless::Advance(static_cast<uint32_t>(waited - followedMs));
       followedMs = waited;
     }
-    if (InputWaiting()) return WaitEnd::Key;
+    if (waited >= static_cast<uint64_t>(std::max(keyGraceMs, 0)) && InputWaiting())
+      return WaitEnd::Key;
     if (deadlineMs >= 0 && waited >= static_cast<uint64_t>(deadlineMs)) return WaitEnd::TimedOut;
     int slice = kSliceMs;
     if (deadlineMs >= 0) slice = std::min<int>(slice, static_cast<int>(deadlineMs - waited));
+    if (keyGraceMs > 0 && waited < static_cast<uint64_t>(keyGraceMs))
+      slice = std::min<int>(slice, static_cast<int>(keyGraceMs - waited));
     slice = std::max(slice, 1);
     for (pollfd& p : polled) p.revents = 0;
     poll(polled.data(), polled.size(), slice);
@@ -125,6 +131,29 @@ WaitEnd WaitBounded(const std::function<bool()>& ready, int deadlineMs,
              !(p.revents & POLLIN);
     });
   }
+}
+
+bool RunBounded(std::function<void()> work, int deadlineMs, int keyGraceMs, WaitEnd* end) {
+  struct Job {
+    std::function<void()> work;
+    std::atomic<bool> done{false};
+  };
+  auto job = std::make_shared<Job>();
+  job->work = std::move(work);
+  MakePipe();
+  try {
+    std::thread([job] {
+      job->work();
+      job->done = true;
+      WakeBoundedWait();
+    }).detach();
+  } catch (const std::system_error&) {
+    if (end) *end = WaitEnd::TimedOut;
+    return false;  // no thread to be had: as if it never answered
+  }
+  WaitEnd e = WaitBounded([&] { return job->done.load(); }, deadlineMs, {}, keyGraceMs);
+  if (end) *end = e;
+  return e == WaitEnd::Ready;
 }
 
 }  // namespace plat

@@ -23,8 +23,17 @@ enum class WaitEnd {
 // 10 ms. Native events are pumped meanwhile, so that keys reach the queue; in a headless run the
 // virtual clock follows the real time waited, so that timed script lines fall due (and end the
 // wait as keys do). A null ready waits only for the rest.
+// keyGraceMs: a key ends the wait only once that long has passed (for a call that normally
+// answers within it, so that a key typed meanwhile does not give up a server that answers).
 WaitEnd WaitBounded(const std::function<bool()>& ready, int deadlineMs,
-                    std::initializer_list<int> fds = {});
+                    std::initializer_list<int> fds = {}, int keyGraceMs = 0);
+
+// Runs work on a thread of its own and waits for its end as WaitBounded does. True when it
+// finished; false when the wait ended first (end says how, when given): the thread is then left
+// to finish on its own, or never, so work must own everything it touches (by value or shared
+// pointer) and the caller must treat what it was working on as lost.
+bool RunBounded(std::function<void()> work, int deadlineMs, int keyGraceMs,
+                WaitEnd* end = nullptr);
 
 // Wakes a WaitBounded now (safe from any thread, and from a signal handler): its ready() is
 // asked again. For a condition set by another thread.

@@ -76,11 +76,37 @@ class PrivateSpeechd {
     return lines;
   }
 
-  // Ends the server this instance started (found by its pid file), if it runs.
-  void Stop() const {
+  // The server this instance started (found by its pid file); 0 when none was.
+  pid_t Pid() const {
     std::ifstream in(dir_ / "run" / "speech-dispatcher" / "pid" / "speech-dispatcher.pid");
     pid_t pid = 0;
-    if (!(in >> pid) || pid <= 0) return;
+    if (!(in >> pid) || pid <= 0) return 0;
+    return pid;
+  }
+
+  // The processes of the voice modules started with the configuration under configHome (the
+  // server starts them detached from itself), for tests that stop them.
+  static std::vector<pid_t> ModulePids(const std::filesystem::path& configHome) {
+    std::vector<pid_t> pids;
+    std::string mark = (configHome / "speech-dispatcher" / "modules").string();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+      std::string name = entry.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream in(entry.path() / "cmdline");
+      std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+      if (cmdline.find("speech-dispatcher-modules") != std::string::npos &&
+          cmdline.find(mark) != std::string::npos)
+        pids.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return pids;
+  }
+
+  // Ends the server this instance started, if it runs (a stopped one is continued first).
+  void Stop() const {
+    pid_t pid = Pid();
+    if (pid <= 0) return;
+    ::kill(pid, SIGCONT);
     if (::kill(pid, SIGTERM) != 0) return;
     for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

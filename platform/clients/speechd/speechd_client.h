@@ -35,8 +35,11 @@ class SpeechdLibrary {
   virtual ~SpeechdLibrary() = default;
 
   // Connects (starting the server when the user's session has none running, as its own clients
-  // do). False when no server answers.
+  // do). False when no server answers within a few seconds, or a key or a request to end comes
+  // first (after a grace of a second and a half, which a server that answers needs at most).
   virtual bool Open() = 0;
+  // False also once the server has been given up: a request it did not answer within a few
+  // seconds, or texts it took and never began speaking (its sound output cannot open, say).
   virtual bool IsOpen() = 0;
   // The server's voices for Brazilian Portuguese ("pt-BR"), then for Portuguese ("pt"), in the
   // server's order. Asked once per call; the answer can be long with some voice modules.
