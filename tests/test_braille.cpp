@@ -1,5 +1,10 @@
 // The braille display: the translation of rows into Portuguese literary braille and its cells, and
 // whole consultations shown on a real braille daemon whose virtual driver the test plays.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -416,6 +421,80 @@ TEST_F(BrailleDisplayTest, AQuestionTypedOnTheDisplaysKeys) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ScreenRow(3), "Sim\xE1?");
   EXPECT_EQ(app::ApplicationState().c.coinCount, 0);
+}
+
+// A daemon that never answers (a port that takes connections and says nothing, or the daemon
+// under SIGSTOP) holds up neither the start nor the end: each is given up within seconds, with
+// one message, and the console runs without braille.
+TEST_F(BrailleDisplayTest, ADaemonThatNeverAnswersIsGivenUpAtTheStartAndAtTheEnd) {
+  using Clock = std::chrono::steady_clock;
+  auto seconds = [](Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+  };
+  auto messages = [](const std::string& err) {
+    int n = 0;
+    for (size_t at = 0; (at = err.find("brltty n", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  // The end: the display is open, the daemon stops answering, the console closes.
+  con::OpenConsole();
+  ASSERT_TRUE(con::BrailleState().inUse);
+  display_->Pause(true);
+  testing::internal::CaptureStderr();
+  auto start = Clock::now();
+  con::CloseBrailleDisplay();
+  EXPECT_LT(seconds(start), 3.0);
+  EXPECT_EQ(messages(testing::internal::GetCapturedStderr()), 1);
+  display_->Pause(false);
+  display_->Stop();
+  // The call given up returns once the daemon has gone; until then the library is left alone.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  // The start, for each fault.
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  ASSERT_EQ(listen(listener, 4), 0);  // connections wait in the backlog, unanswered
+  int port = ntohs(a.sin_port);
+  if (port <= 4101) GTEST_SKIP() << "no port above the daemon's base here";
+  for (const char* fault : {"stopped daemon", "silent port"}) {
+    SCOPED_TRACE(fault);
+    std::unique_ptr<FakeBrailleDisplay> stopped;
+    if (fault[1] == 'i') {
+      setenv("BRLAPI_HOST", ("127.0.0.1:" + std::to_string(port - 4101)).c_str(), 1);
+    } else {
+      stopped = std::make_unique<FakeBrailleDisplay>(40);
+      ASSERT_TRUE(stopped->Started()) << stopped->Why();
+      setenv("BRLAPI_HOST", stopped->Host().c_str(), 1);
+      stopped->Pause(true);
+    }
+    con::InitConsole();
+    testing::internal::CaptureStderr();
+    start = Clock::now();
+    con::OpenConsole();
+    double took = seconds(start);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(took, 4.0);
+    EXPECT_FALSE(con::BrailleState().inUse);
+    EXPECT_EQ(messages(err), 1);
+    con::Out() << "Sem braille" << std::flush;
+    EXPECT_EQ(con::CharAt(1, 1), 'S');
+    // Later rows do not try the daemon again.
+    start = Clock::now();
+    for (int row = 2; row < 6; ++row) {
+      con::GotoXY(1, row);
+      con::Out() << "linha" << std::flush;
+    }
+    EXPECT_LT(seconds(start), 1.0);
+    con::CloseBrailleDisplay();
+    if (stopped) stopped->Stop();  // continued and ended: the call that waited for it returns
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  close(listener);
 }
 
 // No daemon at all: the console runs without braille and sends no row.

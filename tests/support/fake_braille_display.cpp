@@ -141,8 +141,13 @@ FakeBrailleDisplay::~FakeBrailleDisplay() {
   if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
 }
 
+void FakeBrailleDisplay::Pause(bool paused) {
+  if (pid_ > 0) ::kill(pid_, paused ? SIGSTOP : SIGCONT);
+}
+
 void FakeBrailleDisplay::Stop() {
   if (pid_ > 0) {
+    ::kill(pid_, SIGCONT);  // a stopped daemon takes no SIGTERM
     // The daemon heeds SIGTERM once a display is connected (it is, since the constructor).
     ::kill(pid_, SIGTERM);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -44,6 +44,8 @@ class FakeBrailleDisplay {
   std::vector<Row> Rows();
   // Stops the daemon now and waits for it.
   void Stop();
+  // Suspends the daemon (SIGSTOP), or lets it go on (SIGCONT).
+  void Pause(bool paused);
 
   // "46|1236|0": the patterns of a row, dots of each cell written out, 0 for an empty cell.
   static std::vector<uint8_t> Dots(const std::string& cells);

@@ -1,9 +1,14 @@
 // The braille display through the braille daemon's client library.
 //
-// All calls into the library are made on the program's thread. A small watcher thread only waits
-// for the connection's socket to become readable and then posts a wake-up message, so that a
-// front end sleeping in its event wait returns; the program's thread then reads the keys in Poll
-// (called by PeekMessage) and posts them as key messages.
+// The calls into the library are made on the program's thread, but for those that wait for the
+// daemon's answer (connecting, entering and leaving the terminal): those run where they can be
+// given up after a deadline (RunBounded), so that a daemon that never answers, or a stopped one,
+// holds up neither the start nor the end. A daemon given up so is not asked anything again in the
+// run while that call still waits (it may hold the library's lock); a call that ends late closes
+// what it opened itself. A small watcher
+// thread only waits for the connection's socket to become readable and then posts a wake-up
+// message, so that a front end sleeping in its event wait returns; the program's thread then
+// reads the keys in Poll (called by PeekMessage) and posts them as key messages.
 #include "platform/clients/brlapi/brlapi_display.h"
 
 #include <brlapi.h>
@@ -16,10 +21,13 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/core/bounded_wait.h"
 #include "platform/modules/module_entry.h"
 #include "platform/core/platform.h"
 
@@ -27,8 +35,16 @@ namespace plat::brl {
 
 namespace {
 
+// The longest a connection may take to be made (a key ends the wait once kConnectKeyGraceMs
+// have passed), and the longest the daemon may take to let the terminal go.
+constexpr int kConnectMs = 2000;
+constexpr int kConnectKeyGraceMs = 1000;
+constexpr int kLeaveMs = 1000;
+
 struct Display {
   bool wanted = false;     // Open succeeded once: a lost connection is made again
+  // A call given up that has not yet returned: the library is not used until it has.
+  std::shared_ptr<std::atomic<bool>> stillWaiting;
   bool connected = false;
   uint32_t keyMessage = 0;
   int fd = -1;
@@ -111,30 +127,81 @@ void StartWatcher() {
   d.watcher = std::thread(Watch, d.fd, d.stopPipe[0]);
 }
 
+bool LibraryBusy() {
+  Display& d = state();
+  return d.stillWaiting && !d.stillWaiting->load();
+}
+
+// Runs a call that waits for the daemon. When the daemon does not answer in time, says so once
+// and leaves braille off (the connection is not made again); the call goes on alone and, when
+// it ends at last, runs lateEnd.
+bool Ask(const std::function<void()>& call, const std::function<void()>& lateEnd, int deadlineMs,
+         int keyGraceMs) {
+  Display& d = state();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  auto abandoned = std::make_shared<std::atomic<bool>>(false);
+  bool answered = RunBounded(
+      [call, lateEnd, done, abandoned] {
+        call();
+        if (abandoned->load() && lateEnd) lateEnd();
+        done->store(true);
+      },
+      deadlineMs, keyGraceMs);
+  if (answered) return true;
+  abandoned->store(true);
+  d.stillWaiting = done;
+  d.wanted = false;
+  ReportError("o brltty n\xE3o responde; o programa continua sem braille.");
+  return false;
+}
+
 void Disconnect() {
   Display& d = state();
   if (!d.connected) return;
   StopWatcher();
-  brlapi_leaveTtyMode();
-  brlapi_closeConnection();
   d.connected = false;
   d.fd = -1;
+  // Keys do not end this wait: it is short, and the program is leaving the display.
+  Ask([] {
+        brlapi_leaveTtyMode();
+        brlapi_closeConnection();
+      }, nullptr, kLeaveMs, kLeaveMs);
 }
 
 bool Connect() {
   Display& d = state();
+  if (LibraryBusy()) return false;
   d.lastAttempt = std::chrono::steady_clock::now();
   d.broken = false;
-  int fd = brlapi_openConnection(nullptr, nullptr);
-  if (fd < 0) return false;
-  char name[80] = {0};
-  unsigned int x = 0, y = 0;
-  if (brlapi_getDriverName(name, sizeof name) < 0 || brlapi_getDisplaySize(&x, &y) < 0 ||
-      x * y == 0 || brlapi_enterTtyModeWithPath(nullptr, 0, nullptr) < 0 || d.broken) {
-    brlapi_closeConnection();
-    return false;
-  }
-  name[sizeof name - 1] = 0;
+  struct Answer {
+    int fd = -1;
+    char name[80] = {0};
+    unsigned int x = 0, y = 0;
+  };
+  auto a = std::make_shared<Answer>();
+  bool answered = Ask(
+      [a] {
+        int fd = brlapi_openConnection(nullptr, nullptr);
+        if (fd < 0) return;
+        if (brlapi_getDriverName(a->name, sizeof a->name) < 0 ||
+            brlapi_getDisplaySize(&a->x, &a->y) < 0 || a->x * a->y == 0 ||
+            brlapi_enterTtyModeWithPath(nullptr, 0, nullptr) < 0 || state().broken) {
+          brlapi_closeConnection();
+          return;
+        }
+        a->fd = fd;
+      },
+      [a] {
+        if (a->fd < 0) return;
+        brlapi_leaveTtyMode();
+        brlapi_closeConnection();
+      },
+      kConnectMs, kConnectKeyGraceMs);
+  if (!answered || a->fd < 0) return false;
+  int fd = a->fd;
+  char* name = a->name;
+  unsigned int x = a->x, y = a->y;
+  name[sizeof a->name - 1] = 0;
   d.driver = name;
   d.cells = static_cast<int>(x * y);
   d.buffer.assign(static_cast<size_t>(d.cells), 0);
