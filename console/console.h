@@ -47,6 +47,10 @@ struct Screen {
   void (*brailleHandler)(uintptr_t wParam, intptr_t lParam, uint8_t& ch, uint8_t& scan) = nullptr;
   // Sends a whole screen row (1-based) to the braille display; null while none is in use.
   void (*brailleRow)(int screenRow) = nullptr;
+  // Called when a speech server reports (SpeechPollMessage) and after each returned sound block,
+  // whatever the program is waiting for: a server whose sound the program plays hands over its
+  // next samples here. Null when none needs it.
+  void (*speechPollHandler)() = nullptr;
 };
 
 Screen& ScreenState();

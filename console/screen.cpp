@@ -12,6 +12,7 @@
 #include "console/mouse.h"
 #include "console/settings.h"
 #include "console/wave_engine.h"
+#include "platform/core/speech_poll.h"
 
 namespace con {
 
@@ -187,6 +188,10 @@ bool WindowProc(const plat::Message& m) {
     case plat::MM_WOM_DONE:
       if (!s.soundHandler) return false;
       s.soundHandler(m.wParam, m.lParam);
+      if (s.speechPollHandler) s.speechPollHandler();
+      return true;
+    case plat::SpeechPollMessage:
+      if (s.speechPollHandler) s.speechPollHandler();
       return true;
     default:
       if (s.brailleMessage && m.message == s.brailleMessage) {

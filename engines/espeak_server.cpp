@@ -16,6 +16,7 @@
 #include "console/wave_engine.h"
 #include "engines/servers.h"
 #include "platform/clients/espeak/espeak_voice.h"
+#include "platform/core/bounded_wait.h"
 #include "platform/core/platform.h"
 
 namespace eng {
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int kPollMs = 20;
 constexpr size_t kChunkSamples = wav::kBlockSize / 2;  // one block of the WAV engine
+constexpr int kFirstSamplesMs = 2000;  // the longest the first samples of a text are waited for
 
 // Module state.
 struct EspeakServerState {
@@ -35,10 +37,17 @@ struct EspeakServerState {
 
 EspeakServerState state;
 
-int PitchFromHz(int hz) { return hz == 0 ? -1 : std::clamp((hz - 50) / 2, 0, 100); }
+int PitchFromHz(int hz) { return hz == 0 ? -1 : (std::clamp(hz, 50, 250) - 50) / 2; }
 
 // Takes what the library has made and queues it on the WAV engine, as far as its slots allow.
+// Not entered again from the messages it pumps.
 void Feed(bool mayWait) {
+  static bool feeding = false;
+  if (feeding) return;
+  feeding = true;
+  struct Done {
+    ~Done() { feeding = false; }
+  } done;
   // Waits only when nothing of ours sounds (a returning block must be handed its successor at
   // once) and no key waits (the speech is about to be cut off).
   bool idle = state.samples.empty() && wav::WaveEngineState().inFlight == 0;
@@ -79,6 +88,8 @@ bool Open(int voice, int rate, int pitch) {
   state = EspeakServerState{};
   state.open = true;
   state.rate = static_cast<uint32_t>(plat::Espeak().SampleRate());
+  // Samples are handed over also while the program waits for a key after a text.
+  con::ScreenState().speechPollHandler = [] { Feed(false); };
   return true;
 }
 
@@ -89,6 +100,15 @@ void Speak(const std::string& text) {
   if (t.size() == 1 && t[0] >= '0' && t[0] <= '9') t += '.';
   if (wav::WaveEngineState().StopOnKey && con::KeyPressed()) return;
   plat::Espeak().Speak(t);
+  // The first samples come soon; until they are queued nothing sounds, and a program that goes
+  // on to wait for a key would not know that speech is under way (a scripted run would go on at
+  // once). The wait is short and ends on a key.
+  plat::WaitBounded(
+      [] {
+        plat::Espeak().TakeSamples(state.samples, 0);
+        return !state.samples.empty() || plat::Espeak().PendingTexts() == 0;
+      },
+      kFirstSamplesMs);
   Feed(false);
 }
 
@@ -111,6 +131,7 @@ void Close() {
   Stop();
   plat::Espeak().Close();
   state = EspeakServerState{};
+  con::ScreenState().speechPollHandler = nullptr;
 }
 
 class Espeak final : public SpeechServer {
@@ -133,6 +154,7 @@ class Espeak final : public SpeechServer {
   void Init() override {
     plat::Espeak().Init();
     state = EspeakServerState{};
+    con::ScreenState().speechPollHandler = nullptr;
   }
 };
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "console/wave_engine.h"
+#include "editor/line_editor.h"
 #include "engines/server.h"
 #include "engines/servers.h"
 #include "platform/clients/espeak/espeak_voice.h"
@@ -490,6 +492,45 @@ TEST_F(EspeakTest, SamplesPlayThroughTheWaveEngineAndTheRateIsWordsPerMinute) {
   EXPECT_GT(slow, lengths[0] * 3 / 2);
   EXPECT_GT(lengths[0], lengths[1] * 3 / 2);
   EXPECT_GT(lengths[1], 500u);
+}
+
+TEST_F(EspeakTest, TheRateIsKeptWithinTheLibrarysRangeAndAnyPitchIsTaken) {
+  const std::string text = "Bom dia, esta \xE9 a voz do sistema.";
+  auto spoken = [&](int rate, int pitch) {
+    EXPECT_TRUE(eng::OpenSpeechServer(1, rate, pitch, 4)) << rate << " " << pitch;
+    hl::ClearRecords();
+    eng::ServerSpeak(text);
+    EXPECT_TRUE(WaitQuiet());
+    eng::CloseSpeechServer();
+    return ServerAudioMs();
+  };
+  // Far beyond the fastest speed: spoken at the fastest, not silenced.
+  uint64_t fastest = spoken(450, 0), beyond = spoken(50000, 0);
+  EXPECT_GT(fastest, 300u);
+  EXPECT_NEAR(static_cast<double>(beyond), static_cast<double>(fastest), fastest * 0.1);
+  for (int pitch : {INT_MIN, -1, 1, 251, INT_MAX}) EXPECT_GT(spoken(0, pitch), 300u) << pitch;
+}
+
+// The field read with Ctrl+F1 while the program waits for the next key, twice: both readings
+// sound in full (the samples are handed over while the editor waits), and the run ends cleanly.
+TEST_F(EspeakTest, ReadingTheFieldWhileTheEditorWaitsSoundsEveryTime) {
+  StartWithServer("VOZ=1\r\nTIPOSAPI=4\r\n");
+  ASSERT_TRUE(spc::Speech().serverActive);
+  for (const char* l : {"type casa amarela bonita", "key ctrl+F1", "wait 5000", "key End",
+                        "wait 3000", "key ctrl+F1", "wait 5000", "key Enter"})
+    ASSERT_TRUE(hl::AddScriptLine(l)) << l;
+  hl::ClearRecords();
+  std::string field;
+  ed::EditLine(field);
+  EXPECT_EQ(field, "casa amarela bonita");
+  std::vector<uint32_t> readings;
+  for (const hl::SoundRecord& r : hl::Sounds())
+    if (r.what == "server") readings.push_back(r.cut ? r.playedMs : r.durationMs);
+  uint64_t total = 0;
+  for (uint32_t ms : readings) total += ms;
+  // About 1.5 s each at the voice's own speed.
+  EXPECT_GT(total, 2 * 1000u) << readings.size();
+  spc::EndSpeech();
 }
 
 TEST_F(EspeakTest, StrictSpeakingEndsWithSynthesisLooseSpeakingWithTheSound) {

@@ -9,8 +9,13 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <deque>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
+#include "platform/core/bounded_wait.h"
 #include "platform/frontends/headless/headless.h"
 #include "platform/modules/module_entry.h"
 #include "platform/core/platform.h"
@@ -20,61 +25,98 @@ namespace plat {
 
 namespace {
 
-// Module state. `lock` guards what the library's thread touches.
+constexpr int kSlowestWpm = 80, kFastestWpm = 450;
+
+// Module state. `lock` guards what the synthesis thread touches; `library` is held by whoever is
+// inside the library (the synthesis thread during a text, the program's thread to choose a voice).
 struct EspeakState {
   bool initialized = false;  // the library is loaded (once per process; it is never unloaded)
   bool usable = false;
+  std::mutex library;
   std::mutex lock;
-  std::condition_variable changed;
+  std::condition_variable changed;  // samples, a text's end
+  std::condition_variable work;     // a text queued
+  std::deque<std::pair<std::string, uintptr_t>> queue;  // UTF-8 texts and their generation
   std::vector<int16_t> samples;  // made and not yet taken
   int pending = 0;               // texts queued or being synthesized
-  bool stopping = false;         // the synthesis callback asks the library to stop
-  uintptr_t generation = 1;      // reports of texts from before the last stop are ignored
+  uintptr_t generation = 1;      // texts and samples from before the last stop are dropped
   uint64_t firstSamples = 0;     // when its first samples came
   std::string voice;
+  std::thread synthesis;
 };
 
+// Never destroyed: the synthesis thread runs until the process ends.
 EspeakState& S() {
-  static EspeakState state;
+  static EspeakState& state = *new EspeakState;
   return state;
 }
 
-// On the library's thread: keeps the samples, counts finished texts. Returning 1 makes the
-// library abandon the text at once (without it a cancel waits until the queue is synthesized).
+// On the synthesis thread, inside espeak_Synth: keeps the samples of the current generation.
+// Returning 1 makes the library abandon the text at once (after a stop).
 int OnSynth(short* wav, int count, espeak_EVENT* events) {
   EspeakState& s = S();
-  bool wake = false;
+  uintptr_t generation = events ? reinterpret_cast<uintptr_t>(events->user_data) : 0;
   {
     std::lock_guard<std::mutex> guard(s.lock);
-    if (s.stopping) return 1;
-    uintptr_t generation = events ? reinterpret_cast<uintptr_t>(events->user_data) : 0;
-    if (generation != s.generation) return 0;
-    if (wav != nullptr && count > 0) {
-      if (s.firstSamples == 0) s.firstSamples = MonotonicMicros();
-      s.samples.insert(s.samples.end(), wav, wav + count);
-      wake = true;
-    }
-    for (espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
-      if (e->type == espeakEVENT_MSG_TERMINATED && s.pending > 0) {
-        --s.pending;
-        wake = true;
-      }
-    }
+    if (generation != s.generation) return 1;
+    if (wav == nullptr || count <= 0) return 0;
+    if (s.firstSamples == 0) s.firstSamples = MonotonicMicros();
+    s.samples.insert(s.samples.end(), wav, wav + count);
   }
-  if (wake) {
+  s.changed.notify_all();
+  WakeBoundedWait();
+  PostMessage(SpeechPollMessage, 0, 0);
+  return 0;
+}
+
+void SynthesisLoop() {
+  EspeakState& s = S();
+  for (;;) {
+    std::pair<std::string, uintptr_t> job;
+    {
+      std::unique_lock<std::mutex> guard(s.lock);
+      s.work.wait(guard, [&] { return !s.queue.empty(); });
+      job = std::move(s.queue.front());
+      s.queue.pop_front();
+    }
+    {
+      std::lock_guard<std::mutex> inside(s.library);
+      bool current;
+      {
+        std::lock_guard<std::mutex> guard(s.lock);
+        current = job.second == s.generation;
+      }
+      if (current)
+        espeak_Synth(job.first.c_str(), job.first.size() + 1, 0, POS_CHARACTER, 0,
+                     espeakCHARS_UTF8 | espeakENDPAUSE, nullptr,
+                     reinterpret_cast<void*>(job.second));
+    }
+    {
+      std::lock_guard<std::mutex> guard(s.lock);
+      if (job.second == s.generation && s.pending > 0) --s.pending;
+    }
     s.changed.notify_all();
+    WakeBoundedWait();
     PostMessage(SpeechPollMessage, 0, 0);
   }
-  return 0;
 }
 
 bool Start() {
   EspeakState& s = S();
   if (!s.initialized) {
     s.initialized = true;
-    // 100 ms buffers: samples reach the sound engine soon after the text is queued.
-    s.usable = espeak_Initialize(AUDIO_OUTPUT_RETRIEVAL, 100, nullptr, 0) > 0;
-    if (s.usable) espeak_SetSynthCallback(OnSynth);
+    // Synchronous: espeak_Synth returns when the text is made, having handed its samples in
+    // 100 ms buffers, so that they reach the sound engine soon after the text is queued.
+    s.usable = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, 0) > 0;
+    if (s.usable) {
+      espeak_SetSynthCallback(OnSynth);
+      try {
+        s.synthesis = std::thread(SynthesisLoop);
+        s.synthesis.detach();
+      } catch (const std::system_error&) {
+        s.usable = false;
+      }
+    }
   }
   return s.usable;
 }
@@ -99,6 +141,8 @@ void EspeakStop();  // the operations are handed over by EspeakModule, at the en
 std::vector<EspeakVoice> EspeakPortugueseVoices() {
   std::vector<EspeakVoice> out;
   if (!Start()) return out;
+  EspeakState& s = S();
+  std::lock_guard<std::mutex> inside(s.library);
   espeak_VOICE spec{};
   spec.languages = "pt-br";  // Brazilian voices score best, then the other Portuguese ones
   const espeak_VOICE** voices = espeak_ListVoices(&spec);
@@ -113,12 +157,15 @@ bool EspeakOpen(const std::string& identifier, int wordsPerMinute, int pitch) {
   if (!Start()) return false;
   EspeakStop();
   EspeakState& s = S();
+  std::lock_guard<std::mutex> inside(s.library);
   if (espeak_SetVoiceByName(identifier.c_str()) != EE_OK) {
     // The identifier is a path under the voices folder; the name works too.
     std::string base = identifier.substr(identifier.rfind('/') + 1);
     if (espeak_SetVoiceByName(base.c_str()) != EE_OK) return false;
   }
-  espeak_SetParameter(espeakRATE, wordsPerMinute > 0 ? wordsPerMinute : espeakRATE_NORMAL, 0);
+  int rate = wordsPerMinute > 0 ? std::clamp(wordsPerMinute, kSlowestWpm, kFastestWpm)
+                                : static_cast<int>(espeakRATE_NORMAL);
+  espeak_SetParameter(espeakRATE, rate, 0);
   if (pitch >= 0) espeak_SetParameter(espeakPITCH, std::min(pitch, 100), 0);
   espeak_VOICE* current = espeak_GetCurrentVoice();
   std::lock_guard<std::mutex> guard(s.lock);
@@ -140,22 +187,13 @@ int EspeakSampleRate() {
 bool EspeakSpeak(const std::string& text) {
   EspeakState& s = S();
   if (!s.usable) return false;
-  std::string utf8 = Cp1252ToUtf8(text);
-  uintptr_t generation;
   {
     std::lock_guard<std::mutex> guard(s.lock);
     ++s.pending;
-    generation = s.generation;
     s.firstSamples = 0;
+    s.queue.emplace_back(Cp1252ToUtf8(text), s.generation);
   }
-  espeak_ERROR r = espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0,
-                                espeakCHARS_UTF8 | espeakENDPAUSE, nullptr,
-                                reinterpret_cast<void*>(generation));
-  if (r != EE_OK) {
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (s.pending > 0) --s.pending;
-    return false;
-  }
+  s.work.notify_one();
   return true;
 }
 
@@ -189,14 +227,11 @@ void EspeakTakeSamples(std::vector<int16_t>& out, int waitMs) {
 void EspeakStop() {
   EspeakState& s = S();
   if (!s.usable) return;
-  {
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.stopping = true;
-  }
-  espeak_Cancel();
+  // A new generation: the text being made is abandoned at its next buffer, and what is queued
+  // is dropped by the synthesis thread.
   std::lock_guard<std::mutex> guard(s.lock);
-  s.stopping = false;
   ++s.generation;
+  s.queue.clear();
   s.pending = 0;
   s.samples.clear();
 }

@@ -1,8 +1,9 @@
-// The espeak-ng synthesizer as a library, in retrieval mode: it speaks nothing itself, it hands
-// its samples (16-bit mono) over to be played by the program's own sound engine. The library
-// synthesizes on its own thread; there the samples are only collected, and SpeechPollMessage
-// (speech_poll.h) is posted to the console window. Every call is made from the program's
-// thread. Text is Windows-1252 on this side; the library gets UTF-8.
+// The espeak-ng synthesizer as a library: it speaks nothing itself, it hands its samples (16-bit
+// mono) over to be played by the program's own sound engine. The library is used synchronously,
+// on one synthesis thread of this client's own, which takes the queued texts in turn; its samples
+// are collected there, and SpeechPollMessage (speech_poll.h) is posted to the console window.
+// The library is never entered from two threads at once. Every function here is called from the
+// program's thread. Text is Windows-1252 on this side; the library gets UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +28,9 @@ class EspeakLibrary {
   // The Portuguese voices, Brazilian first, in the library's order. The MBROLA voices appear
   // only when their diphone database is installed. Empty when the library cannot start.
   virtual std::vector<EspeakVoice> PortugueseVoices() = 0;
-  // Selects a voice (by identifier), the speed in words per minute (0: the voice's own) and the
-  // pitch on the library's 0..100 scale (negative: the voice's own). False when the library or
-  // the voice cannot be used.
+  // Selects a voice (by identifier), the speed in words per minute (0: the voice's own; anything
+  // else is kept within 80..450) and the pitch on the library's 0..100 scale (negative: the
+  // voice's own). False when the library or the voice cannot be used.
   virtual bool Open(const std::string& identifier, int wordsPerMinute, int pitch) = 0;
   // The identifier of the voice in use ("" when none).
   virtual std::string CurrentVoice() = 0;
