@@ -53,6 +53,10 @@ struct OutputFile {
   void Close() {
     if (file.IsOpen() && !file.Close()) failed = true;
   }
+  // A save that failed: the file goes back to what it was before (see plat::File::Abandon).
+  void Abandon() {
+    if (file.IsOpen()) file.Abandon();
+  }
 };
 
 // How an existing text file is written: UTF-8 unless some of it is not valid UTF-8 (then

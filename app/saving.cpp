@@ -26,7 +26,7 @@ const char* const kWeekdayNames[7] = {"Domingo", "Segunda", "Terca", "Quarta",
 void DiskError() {
   WriteLn("Erro de escrita no disco. Grava\xE7\xE3o cancelada");
   spc::PlayPrompt("ICERRDSK");
-  ApplicationState().outputFile.Close();
+  ApplicationState().outputFile.Abandon();
 }
 
 void GiveUp(const char* text) {
@@ -116,8 +116,7 @@ bool OpenSaveFile() {
         break;
       }
       if (upper == 'R') {
-        plat::DeleteFile(path);
-        opened = out.Open(path, plat::File::ForWrite);
+        opened = out.Open(path, plat::File::ForReplace);
         break;
       }
       if (key == keys::Extended) con::ReadKey();
@@ -186,7 +185,8 @@ bool WriteSummary() {
 void SaveConsultation() {
   OutputFile& out = ApplicationState().outputFile;
   if (OpenSaveFile()) {
-    // Every failed write ends the save with the disk error; what was written stays in the file.
+    // Every failed write ends the save with the disk error, and the file goes back to what it
+    // was; a text that cannot be read ends it too, and what was written stays.
     WriteSummary();
     if (out.failed) return DiskError();
     if (WriteDiagnosticText(true)) {

@@ -1,6 +1,9 @@
 // Whole consultations on the headless front end with the real voice data: the casting on the
 // screen, the hexagram tables, the menu, the spoken summary and its cut by a key, the texts of
 // D, L and P with the reader program, and saving.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -620,6 +623,85 @@ TEST_F(SavingTest, AFileThatCannotBeWrittenIsADiskErrorAndTheProgramGoesOn) {
   EXPECT_EQ(saved.substr(0, 34), "HEXAFALA - Projeto ARAUTO - v.1.2\n");
   EXPECT_NE(saved.find("*RESUMO"), std::string::npos);
   EXPECT_TRUE(ScreenHas("Arquivo de texto n\xE3o encontrado."));
+}
+
+// A disk that fills up during a save, for real: a 64 KiB tmpfs mounted in a mount namespace of
+// a child process (the checks run there; the exit code says which failed). An append that
+// fails leaves the file as it was; a replacement is written beside the file and renamed over
+// it, so that a failure (or a kill) leaves the old file whole, and a success keeps its
+// permissions; a symbolic link at the name is refused, not followed.
+TEST_F(SavingTest, AFullDiskLeavesTheFileAsItWasAndReplacingKeepsItsPermissions) {
+  fs::path disk = fs::temp_directory_path() / ("hexafala-disk-" + std::to_string(getpid()));
+  fs::create_directories(disk);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int failures = 0;
+    auto check = [&](bool ok, int bit) {
+      if (!ok) failures |= bit;
+    };
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    bool spaced = unshare(CLONE_NEWNS) == 0;
+    if (!spaced && unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+      std::ofstream("/proc/self/setgroups") << "deny";
+      std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+      std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+      spaced = true;
+    }
+    if (!spaced || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+      _exit(100);  // no tmpfs can be had here
+    const fs::path saved = disk / "salvo.txt";
+    // Nearly a whole page of tmpfs: an append has a few dozen bytes before it needs another.
+    std::string old;
+    while (old.size() < 4000) old += "consulta antiga\r\n";
+    WriteFile(saved, old);
+    fs::permissions(saved, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // Fill the disk.
+    {
+      std::ofstream filler(disk / "enche", std::ios::binary);
+      std::string block(512, 'x');
+      while (filler.write(block.data(), block.size()) && filler.flush()) {
+      }
+    }
+    const std::string name = "type " + saved.string();
+    Save({name, "key Enter", "key a"});
+    check(ScreenHas("Grava\xE7\xE3o cancelada"), 1);
+    check(ReadFile(saved) == old, 2);
+    Save({name, "key Enter", "key r"});
+    check(ReadFile(saved) == old, 4);
+    bool leftovers = false;
+    for (const auto& e : fs::directory_iterator(disk))
+      leftovers = leftovers || (e.path() != saved && e.path() != disk / "enche");
+    check(!leftovers, 8);
+    // Room again: the replacement takes the old file's place and its permissions.
+    fs::remove(disk / "enche");
+    Save({name, "key Enter", "key r"});
+    check(ReadFile(saved) == Expected(), 16);
+    check(fs::status(saved).permissions() ==
+              (fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read), 32);
+    // A link planted at the name: refused, its target untouched.
+    WriteFile(disk / "alvo.txt", "intacto");
+    fs::remove(saved);
+    fs::create_symlink(disk / "alvo.txt", saved);
+    Save({name, "key Enter", "key r"});
+    check(ReadFile(disk / "alvo.txt") == "intacto" && fs::is_symlink(saved), 64);
+    _exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  fs::remove_all(disk);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no tmpfs can be mounted here";
+  int f = WEXITSTATUS(status);
+  EXPECT_EQ(f & 1, 0) << "no disk error on the screen";
+  EXPECT_EQ(f & 2, 0) << "the failed append left bytes in the file";
+  EXPECT_EQ(f & 4, 0) << "the failed replacement changed the file";
+  EXPECT_EQ(f & 8, 0) << "the failed replacement left a file behind";
+  EXPECT_EQ(f & 16, 0) << "the replacement did not take the file's place";
+  EXPECT_EQ(f & 32, 0) << "the replacement lost the file's permissions";
+  EXPECT_EQ(f & 64, 0) << "the replacement followed a planted link";
 }
 
 TEST_F(ConsultationTest, ATemporaryFileThatIsASymbolicLinkIsNeverFollowed) {

@@ -21,7 +21,47 @@ namespace plat {
 
 File::~File() {
   if (fd_ >= 0) close(fd_);
+  if (!temp_.empty()) unlink(temp_.c_str());  // a replacement never closed is dropped
 }
+
+namespace {
+
+// Opens a new file beside path for the content that replaces it, with the permissions of the
+// file it replaces (or those a new file would get). -1 when that cannot be done, or when
+// something other than a regular file (a symbolic link, a folder) is at path.
+int OpenReplacement(const std::string& path, std::string& temp) {
+  struct stat old;
+  bool exists = lstat(path.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) return -1;
+  if (!exists && errno != ENOENT) return -1;
+  size_t slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (folder.back() != '/') folder += '/';
+  std::string pattern = folder + "." + base + ".XXXXXX";
+  int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  mode_t mode;
+  if (exists) {
+    mode = old.st_mode & 07777;
+    // The owner and group stay those of the old file where we may keep them.
+    if (old.st_uid != geteuid() || old.st_gid != getegid())
+      [[maybe_unused]] int ignored = fchown(fd, old.st_uid, old.st_gid);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (fchmod(fd, mode) != 0) {
+    close(fd);
+    unlink(pattern.c_str());
+    return -1;
+  }
+  temp = pattern;
+  return fd;
+}
+
+}  // namespace
 
 File::File(File&& other) noexcept { *this = std::move(other); }
 
@@ -29,6 +69,11 @@ File& File::operator=(File&& other) noexcept {
   if (this == &other) return *this;
   if (fd_ >= 0) close(fd_);
   fd_ = other.fd_;
+  mode_ = other.mode_;
+  sizeAtOpen_ = other.sizeAtOpen_;
+  path_ = std::move(other.path_);
+  temp_ = std::move(other.temp_);
+  other.temp_.clear();
   std::memcpy(buf_, other.buf_, other.bufLen_);
   bufPos_ = other.bufPos_;
   bufLen_ = other.bufLen_;
@@ -44,6 +89,20 @@ bool File::Open(const std::string& programPath, Mode mode) {
   std::string path = MapPath(programPath);
   if (path.empty()) return false;
 
+  if (mode == Mode::Replace) {
+    std::string temp;
+    int fd = OpenReplacement(path, temp);
+    if (fd < 0) return false;
+    fd_ = fd;
+    mode_ = mode;
+    path_ = path;
+    temp_ = temp;
+    sizeAtOpen_ = 0;
+    bufPos_ = bufLen_ = 0;
+    eof_ = false;
+    NoteFileWritten(path);
+    return true;
+  }
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
     case Mode::Read:
@@ -78,6 +137,10 @@ bool File::Open(const std::string& programPath, Mode mode) {
     return false;
   }
   fd_ = fd;
+  mode_ = mode;
+  path_ = path;
+  temp_.clear();
+  sizeAtOpen_ = static_cast<int64_t>(st.st_size);
   bufPos_ = bufLen_ = 0;
   eof_ = false;
   if (mode != Mode::Read) NoteFileWritten(path);
@@ -86,12 +149,54 @@ bool File::Open(const std::string& programPath, Mode mode) {
 
 bool File::Close() {
   if (fd_ < 0) return false;
+  if ((mode_ == Mode::Append || mode_ == Mode::Replace) && fsync(fd_) != 0 && errno != EINVAL) {
+    Abandon();
+    return false;
+  }
   int rc = close(fd_);
   fd_ = -1;
   bufPos_ = bufLen_ = 0;
   eof_ = false;
   // After an interrupted close the descriptor is gone on Linux; the data may still be fine.
-  return rc == 0 || errno == EINTR;
+  bool closed = rc == 0 || errno == EINTR;
+  if (mode_ == Mode::Replace) {
+    std::string temp = std::move(temp_);
+    temp_.clear();
+    if (closed && rename(temp.c_str(), path_.c_str()) == 0) {
+      NoteFileWritten(path_);
+      return true;
+    }
+    unlink(temp.c_str());
+    return false;
+  }
+  return closed;
+}
+
+bool File::Abandon() {
+  if (fd_ < 0) return false;
+  bool undone = true;
+  switch (mode_) {
+    case Mode::Append:
+      undone = ftruncate(fd_, sizeAtOpen_) == 0;
+      break;
+    case Mode::CreateNew:
+    case Mode::Write:
+      undone = ftruncate(fd_, 0) == 0;
+      if (mode_ == Mode::CreateNew) undone = unlink(path_.c_str()) == 0 && undone;
+      break;
+    default:
+      break;
+  }
+  close(fd_);
+  fd_ = -1;
+  bufPos_ = bufLen_ = 0;
+  eof_ = false;
+  if (!temp_.empty()) {
+    undone = unlink(temp_.c_str()) == 0;
+    temp_.clear();
+  }
+  if (mode_ != Mode::Read) NoteFileWritten(path_);
+  return undone;
 }
 
 size_t File::Read(void* buffer, size_t count) {

@@ -14,6 +14,10 @@ class File {
     Write,   // created or emptied; never follows a symbolic link planted in its place
     Append,  // created when missing; writes go to the end; never follows a symbolic link
     CreateNew,  // created; fails when anything (a file, a link, a folder) is already there
+    // Written beside the file (a new file in its folder, with its permissions) and renamed over
+    // it by a Close that succeeds: until then, and whatever happens to the program, the old
+    // file stays whole. Refuses a symbolic link or anything but a regular file at the name.
+    Replace,
   };
   File() = default;
   File(const File&) = delete;
@@ -28,9 +32,16 @@ class File {
   static constexpr Mode ForWrite = Mode::Write;
   static constexpr Mode ForAppend = Mode::Append;
   static constexpr Mode ForNewFile = Mode::CreateNew;
+  static constexpr Mode ForReplace = Mode::Replace;
   bool IsOpen() const { return fd_ >= 0; }
-  // False when closing reported an error (data may not have reached the disk).
+  // False when closing reported an error (data may not have reached the disk). A file written
+  // for appending or replacing is first flushed to the disk; when that fails, an appended file
+  // is cut back to its length at Open and a replacement is dropped, as by Abandon.
   bool Close();
+  // Gives up what was written since Open and closes the file: an appended file is cut back to
+  // its length at Open, a replacement is dropped (the old file stays), a file made new is
+  // removed. False when that could not be done.
+  bool Abandon();
   // Bytes read; 0 at the end of the file or on an error.
   size_t Read(void* buffer, size_t count);
   // False unless every byte was written.
@@ -43,6 +54,10 @@ class File {
 
  private:
   int fd_ = -1;
+  Mode mode_ = Mode::Read;
+  int64_t sizeAtOpen_ = 0;  // Append: where this run's writing began
+  std::string path_;        // the file's Linux path (Replace: the file to be replaced)
+  std::string temp_;        // Replace: the new content's file beside it
   char buf_[4096];
   size_t bufPos_ = 0, bufLen_ = 0;
   bool eof_ = false;
