@@ -118,7 +118,8 @@ void Headless(int cuts, uint32_t seconds, uint32_t maxDelayMs, Stats& out) {
 // sound ended). Adds the key-to-silence time to out and the key-to-reset time to software.
 void RealCut(uint32_t delayMs, const std::function<void()>& play, Stats& out, Stats& software) {
   std::atomic<uint64_t> keyUs{0};
-  std::thread key(PostKeyLater<std::atomic<uint64_t>>, delayMs, uint8_t{13}, std::ref(keyUs));
+  // Joined also when the program is ended meanwhile (a signal closes it from inside play()).
+  std::jthread key(PostKeyLater<std::atomic<uint64_t>>, delayMs, uint8_t{13}, std::ref(keyUs));
   play();
   key.join();
   while (wav::IsWavePlaying()) plat::WaitMessage();
@@ -239,10 +240,11 @@ void EchoInQuestionField(int keys, std::mt19937& rng, Stats& out) {
   con::ClrScr();
   con::GotoXY(1, 23);
   std::atomic<bool> done{false};
-  std::thread typist([&] {
+  // Stopped and joined also when the program is ended while it types (a signal closes it).
+  std::jthread typist([&](std::stop_token stop) {
     std::uniform_int_distribution<uint32_t> gap(150, 450);
     std::uniform_int_distribution<int> letter('a', 'z');
-    for (int i = 0; i < keys; ++i) {
+    for (int i = 0; i < keys && !stop.stop_requested(); ++i) {
       std::atomic<uint64_t> keyUs{0};
       PostKeyLater(gap(rng), static_cast<uint8_t>(letter(rng)), keyUs);
       // The echo starts within a few periods; give up on this key after a second.
@@ -252,7 +254,7 @@ void EchoInQuestionField(int keys, std::mt19937& rng, Stats& out) {
           out.Add(static_cast<double>(t.soundStartUs - keyUs) / 1000.0);
           break;
         }
-        if (plat::MonotonicMicros() - keyUs > 1000000) {
+        if (plat::MonotonicMicros() - keyUs > 1000000 || stop.stop_requested()) {
           ++out.unmeasured;
           break;
         }

@@ -35,5 +35,11 @@ struct Core {
 // The core's store (emptied by Shutdown).
 Core& core();
 
+// SIGTERM, SIGINT and SIGHUP close the program (stop_signals.cpp); installed by Init for the
+// front ends that do not handle signals themselves. ModalBoxOpen tells it that a modal message
+// box holds the program's thread (true) and that it has closed (false).
+void InstallStopSignals();
+void ModalBoxOpen(bool open);
+
 
 }  // namespace plat

@@ -116,7 +116,9 @@ void ShowCaret(int col, int row) { CurrentWindow().ShowCaret(col, row); }
 void HideCaret() { CurrentWindow().HideCaret(); }
 void MessageBeep(unsigned type) { CurrentSound().MessageBeep(type); }
 void MessageBox(const std::string& text, const std::string& caption) {
+  ModalBoxOpen(true);
   CurrentWindow().MessageBox(text, caption);
+  ModalBoxOpen(false);
 }
 bool ClipboardOpen() { return CurrentWindow().ClipboardOpen(); }
 bool ClipboardSetText(const std::string& text) { return CurrentWindow().ClipboardSetText(text); }

@@ -137,7 +137,10 @@ bool Init(const Options& given, std::string& error) {
     error = "front end desconhecido '" + Utf8ToCp1252(fe) + "' (use window, terminal ou headless)";
     return false;
   }
-  return c.frontend != nullptr;
+  if (c.frontend == nullptr) return false;
+  // The terminal handles the signals itself (it also gives the terminal back on them).
+  if (fe != "terminal") InstallStopSignals();
+  return true;
 }
 
 void Shutdown() {
