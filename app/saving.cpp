@@ -1,5 +1,7 @@
 #include "app/saving.h"
 
+#include <exception>
+
 #include <string>
 
 #include "app/casting.h"
@@ -184,6 +186,13 @@ bool WriteSummary() {
 
 void SaveConsultation() {
   OutputFile& out = ApplicationState().outputFile;
+  // The program ended meanwhile (a signal, the window closed): the file goes back as it was.
+  struct AbandonOnExit {
+    OutputFile& out;
+    ~AbandonOnExit() {
+      if (std::uncaught_exceptions() > 0) out.Abandon();
+    }
+  } abandonOnExit{out};
   if (OpenSaveFile()) {
     // Every failed write ends the save with the disk error, and the file goes back to what it
     // was; a text that cannot be read ends it too, and what was written stays.
