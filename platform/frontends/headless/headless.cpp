@@ -82,9 +82,8 @@ class Headless : public Frontend {
 
   // Delivers the next untimed line (after any "wait" lines before it); false when none is left.
   bool DeliverUntimed() {
-    while (!script_.untimed.empty()) {
-      ScriptLine l = script_.untimed.front();
-      script_.untimed.pop_front();
+    ScriptLine l;
+    while (script_.TakeUntimed(l)) {
       std::vector<Message> msgs;
       uint64_t waitUs = 0;
       if (!headless::TranslateAction(l.action, buttons_, msgs, waitUs, nullptr)) continue;
@@ -177,7 +176,7 @@ class Headless : public Frontend {
     }
     if (!QueueEmpty()) return;
     ++idlePolls_;
-    if (idlePolls_ >= kPollsBeforeDelivery && !script_.untimed.empty()) {
+    if (idlePolls_ >= kPollsBeforeDelivery && script_.HasUntimed()) {
       DeliverUntimed();
       idlePolls_ = 0;
     } else if (idlePolls_ >= kPollsBeforeClose && script_.Exhausted()) {
@@ -246,43 +245,45 @@ bool LoadScript(const std::string& path, std::string& error) {
     error = "o roteiro " + shown + " \xE9 uma pasta, n\xE3o um arquivo";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::FILE* f = std::fopen(path.c_str(), "rbe");
+  if (!f) {
     error = "n\xE3o foi poss\xEDvel ler o roteiro " + shown;
     return false;
   }
-  // Read in pieces up to the limit: a device that never ends (/dev/zero) is refused, not read
-  // until memory runs out.
-  std::string text;
-  char piece[65536];
-  while (in) {
-    in.read(piece, sizeof piece);
-    text.append(piece, static_cast<size_t>(in.gcount()));
-    if (text.size() > headless::kScriptLimit) {
-      error = "o roteiro " + shown + " passa de " + std::to_string(headless::kScriptLimit >> 20) +
-              " MiB: n\xE3o \xE9 um roteiro de teclas";
-      return false;
-    }
-  }
-  if (in.bad()) {
-    error = "n\xE3o foi poss\xEDvel ler o roteiro " + shown;
-    return false;
-  }
-  size_t start = 0;
+  // Checked line by line up to the limit (a device that never ends, /dev/zero, is refused, not
+  // read until memory runs out); the untimed lines are counted here and read again as they are
+  // delivered.
+  headless::Script& script = H().script_;
+  uint64_t total = 0;
+  size_t untimedLines = 0;
   int n = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
+  std::string line;
+  bool tooLong = false;
+  auto refuse = [&](const std::string& why) {
+    std::fclose(f);
+    error = why;
+    return false;
+  };
+  const std::string tooBig = "o roteiro " + shown + " passa de " +
+                             std::to_string(headless::kScriptLimit >> 20) +
+                             " MiB: n\xE3o \xE9 um roteiro de teclas";
+  while (headless::ReadScriptLine(f, line, headless::kScriptLimit, tooLong)) {
+    total += line.size() + 1;
+    if (total > headless::kScriptLimit + 1) return refuse(tooBig);
     ++n;
     std::string why, warning;
-    if (!H().script_.Parse(line, &why, &warning)) {
-      error = shown + ":" + std::to_string(n) + ": " + why;
-      return false;
-    }
+    bool untimed = false;
+    if (!script.Parse(line, &why, &warning, false, &untimed))
+      return refuse(shown + ":" + std::to_string(n) + ": " + why);
+    if (untimed) ++untimedLines;
     if (!warning.empty()) ReportError(shown + ":" + std::to_string(n) + ": " + warning);
   }
+  if (tooLong) return refuse(tooBig);
+  if (std::ferror(f)) return refuse("n\xE3o foi poss\xEDvel ler o roteiro " + shown);
+  std::rewind(f);
+  if (script.file) std::fclose(script.file);
+  script.file = f;
+  script.fileLeft = untimedLines;
   return true;
 }
 

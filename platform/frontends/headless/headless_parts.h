@@ -53,14 +53,31 @@ constexpr size_t kKeyQueueSize = 64;
 // The longest script file read (a script is keys typed by hand or by a test).
 constexpr uint64_t kScriptLimit = 4u << 20;
 struct Script {
+  // The untimed lines of the script file are read from it as they are delivered, not held: a
+  // long run keeps only the line in use. fileLeft counts those still to come; lines added one
+  // by one (AddScriptLine) follow them.
+  std::FILE* file = nullptr;
+  size_t fileLeft = 0;
   std::deque<ScriptLine> untimed;
   std::vector<ScriptLine> timed;  // in order of time
+  Script() = default;
+  Script(const Script&) = delete;
+  Script& operator=(const Script&) = delete;
+  ~Script();
   // Adds a line of a script; false (with a reason) when it cannot be understood. A line that
-  // types more keys at once than the key queue holds is taken, with a warning.
-  bool Parse(const std::string& raw, std::string* error, std::string* warning = nullptr);
+  // types more keys at once than the key queue holds is taken, with a warning. With keep off,
+  // an untimed line is only checked (and *untimedLine set), not kept.
+  bool Parse(const std::string& raw, std::string* error, std::string* warning = nullptr,
+             bool keep = true, bool* untimedLine = nullptr);
   void Overflow(size_t keys, std::string* warning);
-  bool Exhausted() const { return untimed.empty() && timed.empty(); }
+  bool HasUntimed() const { return fileLeft > 0 || !untimed.empty(); }
+  // The next untimed line; false when none is left.
+  bool TakeUntimed(ScriptLine& out);
+  bool Exhausted() const { return !HasUntimed() && timed.empty(); }
 };
+// Reads the next line of a file (without its LF) in pieces: false at the end. Gives up (false,
+// too long) once the line passes limit bytes.
+bool ReadScriptLine(std::FILE* f, std::string& line, size_t limit, bool& tooLong);
 // Turns one action into the messages the window would receive (buttons: the mouse buttons
 // held), or into a wait.
 bool TranslateAction(const std::string& action, uint8_t buttons, std::vector<Message>& out,

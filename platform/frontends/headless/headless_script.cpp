@@ -144,7 +144,51 @@ size_t KeyBytes(const std::vector<Message>& msgs) {
 
 }  // namespace
 
-bool Script::Parse(const std::string& raw, std::string* error, std::string* warning) {
+Script::~Script() {
+  if (file) std::fclose(file);
+}
+
+bool ReadScriptLine(std::FILE* f, std::string& line, size_t limit, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  int c;
+  bool any = false;
+  while ((c = std::getc(f)) != EOF) {
+    any = true;
+    if (c == '\n') return true;
+    line.push_back(static_cast<char>(c));
+    if (line.size() > limit) {
+      tooLong = true;
+      return false;
+    }
+  }
+  return any;
+}
+
+bool Script::TakeUntimed(ScriptLine& out) {
+  while (fileLeft > 0 && file) {
+    std::string raw;
+    bool tooLong = false;
+    if (!ReadScriptLine(file, raw, kScriptLimit, tooLong)) {
+      fileLeft = 0;  // the file changed since it was checked
+      break;
+    }
+    while (!raw.empty() && (raw.back() == '\r' || raw.back() == '\n')) raw.pop_back();
+    size_t b = raw.find_first_not_of(" \t");
+    if (b == std::string::npos || raw[b] == '#' || raw[b] == '@') continue;
+    --fileLeft;
+    out = ScriptLine{0, raw.substr(b)};
+    return true;
+  }
+  if (untimed.empty()) return false;
+  out = std::move(untimed.front());
+  untimed.pop_front();
+  return true;
+}
+
+bool Script::Parse(const std::string& raw, std::string* error, std::string* warning, bool keep,
+                   bool* untimedLine) {
+  if (untimedLine) *untimedLine = false;
   std::string line = raw;
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   size_t b = line.find_first_not_of(" \t");
@@ -173,7 +217,8 @@ bool Script::Parse(const std::string& raw, std::string* error, std::string* warn
   }
   if (!TranslateAction(line, 0, unused, waitUs, error)) return false;
   Overflow(KeyBytes(unused), warning);
-  untimed.push_back(ScriptLine{0, line});
+  if (untimedLine) *untimedLine = true;
+  if (keep) untimed.push_back(ScriptLine{0, line});
   return true;
 }
 
