@@ -1,6 +1,7 @@
 // Console settings, read once from the configuration file before the window is made.
 #include "console/settings.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "console/console.h"
@@ -8,6 +9,10 @@
 #include "console/config.h"
 
 namespace con {
+
+namespace {
+constexpr int kMaxFontPixels = 200;  // LARGURALETRA, ALTURALETRA
+}  // namespace
 
 namespace {
 
@@ -141,15 +146,19 @@ void LoadConsoleSettings() {
   v = Read("VIDEO", "FONTE", "Lucida Console");
   if (!v.empty()) screen.font.face = v;
 
+  // The font's size in pixels and its weight, kept within their ranges.
   v = Read("VIDEO", "LARGURALETRA", "");
-  screen.font.width = !v.empty() ? ConvertWholeNumber(v, stop)
-                                 : static_cast<int>(std::trunc(workWidth / 1024.0 * 13));
+  screen.font.width = std::clamp(!v.empty() ? ConvertWholeNumber(v, stop)
+                                            : static_cast<int>(std::trunc(workWidth / 1024.0 * 13)),
+                                 0, kMaxFontPixels);
   v = Read("VIDEO", "ALTURALETRA", "");
-  screen.font.height = !v.empty() ? ConvertWholeNumber(v, stop)
-                                  : static_cast<int>(std::trunc(workHeight / 734.0 * 28));
+  screen.font.height =
+      std::clamp(!v.empty() ? ConvertWholeNumber(v, stop)
+                            : static_cast<int>(std::trunc(workHeight / 734.0 * 28)),
+                 0, kMaxFontPixels);
 
   v = Read("VIDEO", "PESOLETRA", "700");
-  if (!v.empty()) screen.font.weight = ConvertWholeNumber(v, stop);
+  if (!v.empty()) screen.font.weight = std::clamp(ConvertWholeNumber(v, stop), 0, 1000);
 
   v = Read("VIDEO", "CANTOTELA", "SIM");
   if (!v.empty()) screen.showMaximised = !(v[0] == 'N' || v[0] == 'n');

@@ -1,6 +1,7 @@
 // Starting and ending the speech layer (see speech.h).
 #include "speech/speech.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "console/console.h"
@@ -106,22 +107,25 @@ void SelectDevice() {
 void ApplyLevelSettings() {
   const std::string level = std::to_string(settings.speedLevel);
   auto key = [&](const char* name) { return std::string(name) + level; };
-  // Negative lengths make no sense for the synthesizer; they count as 0.
-  auto nonNegative = [](int v) { return v < 0 ? 0 : v; };
+  // Lengths in samples (11,025 a second) and pauses in milliseconds are kept within their
+  // ranges (a negative length counts as 0).
+  auto samples = [](int v) { return std::clamp(v, 0, kMaxSettingSamples); };
+  auto pause = [](int v) { return std::clamp(v, 0, kMaxSettingPauseMs); };
 
   DiphoneState& synth = DiphoneSynth();
-  synth.cut = nonNegative(ConfigNumber("SINTETIZADOR", key("CORTEFON")).value);
-  synth.minimum = nonNegative(NumberOr("SINTETIZADOR", key("SOBRAFON"), 0));
-  synth.wordPause = nonNegative(NumberOr("SINTETIZADOR", key("INTERPAL"), 0));
+  synth.cut = samples(ConfigNumber("SINTETIZADOR", key("CORTEFON")).value);
+  synth.minimum = samples(NumberOr("SINTETIZADOR", key("SOBRAFON"), 0));
+  synth.wordPause = samples(NumberOr("SINTETIZADOR", key("INTERPAL"), 0));
 
   wav::WaveEngine& engine = wav::WaveEngineState();
   engine.ShortenSpeech = ConfigSwitch("SINTETIZADOR", key("CORTAFALA"));
   engine.RaiseRate = ConfigSwitch("SINTETIZADOR", key("RAPIDINHO"));
 
-  settings.fullStopPause = NumberOr("SINTETIZADOR", key("PAUSAPONTO"), kDefaultFullStopPause);
-  settings.commaPause = NumberOr("SINTETIZADOR", key("PAUSAVIRG"), kDefaultCommaPause);
+  settings.fullStopPause =
+      pause(NumberOr("SINTETIZADOR", key("PAUSAPONTO"), kDefaultFullStopPause));
+  settings.commaPause = pause(NumberOr("SINTETIZADOR", key("PAUSAVIRG"), kDefaultCommaPause));
   settings.colonPause =
-      NumberOr("SINTETIZADOR", key("PAUSADOISPONTOS"), kDefaultColonPause);
+      pause(NumberOr("SINTETIZADOR", key("PAUSADOISPONTOS"), kDefaultColonPause));
 }
 
 [[noreturn]] void SynthesizerFailed(int result) {
@@ -166,9 +170,9 @@ void CheckSoundDevice() {
 void OpenServer() {
   std::string sapi = con::ReadConfigString("TRADUTOR", "SAPI");
   if (sapi.empty() || sapi[0] == 'N' || sapi[0] == 'n') return;
-  int voice = ConfigNumber("SERVFALA", "VOZ").value;
-  int rate = ConfigNumber("SERVFALA", "VELOCIDADE").value;
-  int pitch = ConfigNumber("SERVFALA", "TOM").value;
+  int voice = std::clamp(ConfigNumber("SERVFALA", "VOZ").value, 0, kMaxServerVoice);
+  int rate = std::clamp(ConfigNumber("SERVFALA", "VELOCIDADE").value, -10, 450);
+  int pitch = std::clamp(ConfigNumber("SERVFALA", "TOM").value, -10, 1000);
   int kind = ConfigNumber("SERVFALA", "TIPOSAPI").value;
   if (kind != 4 && rate > 10) rate = 0;
   Speech().serverActive = eng::OpenSpeechServer(voice, rate, pitch, kind);

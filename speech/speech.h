@@ -12,6 +12,10 @@ constexpr int kDefaultFullStopPause = 250;  // milliseconds
 constexpr int kDefaultCommaPause = 150;
 constexpr int kDefaultColonPause = 200;
 constexpr int kDefaultMagnification = 3;  // for a factor that is not a number or out of 0..10
+// The ranges of the numeric settings (a value outside is taken as the nearest end).
+constexpr int kMaxSettingSamples = 11025;  // CORTEFONn, SOBRAFONn, INTERPALn: one second
+constexpr int kMaxSettingPauseMs = 5000;   // PAUSAPONTOn, PAUSAVIRGn, PAUSADOISPONTOSn
+constexpr int kMaxServerVoice = 999;       // SERVFALA VOZ
 
 // The speech layer's own settings (the folders and the server flags are in Speech(), prompts.h).
 struct SpeechSettings {

@@ -144,6 +144,12 @@ TEST_F(SettingsTest, FontSizeFollowsTheWorkAreaUnlessGiven) {
   EXPECT_EQ(S().font.face, "");
   EXPECT_EQ(S().font.weight, 0);
 
+  // Sizes and the weight are kept within their ranges.
+  Load("LARGURALETRA=2147483647\r\nALTURALETRA=-5\r\nPESOLETRA=99999\r\n");
+  EXPECT_EQ(S().font.width, 200);
+  EXPECT_EQ(S().font.height, 0);
+  EXPECT_EQ(S().font.weight, 1000);
+
   const std::string face(100, 'F');
   Load("FONTE=" + face + "\r\nPESOLETRA=400\r\n");
   EXPECT_EQ(S().font.face, face.substr(0, 79));  // an 80-byte buffer

@@ -509,6 +509,13 @@ TEST_F(EspeakTest, TheRateIsKeptWithinTheLibrarysRangeAndAnyPitchIsTaken) {
   EXPECT_GT(fastest, 300u);
   EXPECT_NEAR(static_cast<double>(beyond), static_cast<double>(fastest), fastest * 0.1);
   for (int pitch : {INT_MIN, -1, 1, 251, INT_MAX}) EXPECT_GT(spoken(0, pitch), 300u) << pitch;
+  // The configuration's values are kept within their ranges before they reach the server.
+  StartWithServer("VOZ=2147483647\r\nVELOCIDADE=50000\r\nTOM=-2147483648\r\nTIPOSAPI=4\r\n");
+  EXPECT_TRUE(spc::Speech().serverActive);
+  EXPECT_EQ(eng::ServerState().voice, 999);
+  EXPECT_EQ(eng::ServerState().rate, 450);
+  EXPECT_EQ(eng::ServerState().pitch, -10);
+  spc::EndSpeech();
 }
 
 // The field read with Ctrl+F1 while the program waits for the next key, twice: both readings

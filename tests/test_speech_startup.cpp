@@ -162,6 +162,13 @@ TEST_F(SpeechStartupTest, PerLevelValuesFollowTheirNumberRules) {
       {"RAPIDINHO3=Sim", raise, 1},
       {"RAPIDINHO3=N", raise, 0},
       {"PAUSAPONTO4=10", fullStop, 250},  // another level's key is not read
+      // Each kept within its range: lengths up to a second of samples, pauses up to 5 s.
+      {"INTERPAL3=2147483647", wordPause, 11025},
+      {"CORTEFON3=99999999", cut, 11025},
+      {"SOBRAFON3=11026", minimum, 11025},
+      {"PAUSAPONTO3=2147483647", fullStop, 5000},
+      {"PAUSAVIRG3=-2147483648", comma, 0},
+      {"PAUSADOISPONTOS3=5001", colon, 5000},
   };
   for (const Case& c : cases) {
     Config(std::string("[SINTETIZADOR]\r\n") + c.line + "\r\n");

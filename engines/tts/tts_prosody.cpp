@@ -56,8 +56,6 @@ bool Section(const std::vector<std::string>& lines, const std::string& header,
   return true;
 }
 
-bool LessNoCase(const std::string& a, const std::string& b) { return Upper(a) < Upper(b); }
-
 bool IsNameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '2' || c == '@' || c == '_';
 }
@@ -229,14 +227,16 @@ bool LoadDiphoneList(const std::string& fileName) {
     while (i < line.size() && !IsNameChar(line[i])) ++i;
     size_t j = i;
     while (j < line.size() && IsNameChar(line[j])) ++j;
-    state.diphones.push_back(first + "-" + line.substr(i, j - i));
+    state.diphones.push_back(Upper(first + "-" + line.substr(i, j - i)));
   }
-  std::sort(state.diphones.begin(), state.diphones.end(), LessNoCase);
+  // Kept in capitals, so that a lookup compares them as they are (a copy of each name at every
+  // comparison made one long line slow down every utterance).
+  std::sort(state.diphones.begin(), state.diphones.end());
   return true;
 }
 
 bool HasDiphone(const std::string& pair) {
-  return std::binary_search(state.diphones.begin(), state.diphones.end(), pair, LessNoCase);
+  return std::binary_search(state.diphones.begin(), state.diphones.end(), Upper(pair));
 }
 
 std::string KeyLookup(const std::string& word) {

@@ -25,7 +25,7 @@ struct ProsodyState {
   int hertz = 230;
   int levels[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // percent of hertz
   std::vector<Pattern> patterns;
-  std::vector<std::string> diphones;  // "p1-p2", sorted without regard to case
+  std::vector<std::string> diphones;  // "P1-P2", in capitals, sorted
   std::string cur;  // the last phoneme of the previous BuildPhonemeLines call
 };
 ProsodyState& Prosody();
