@@ -23,6 +23,7 @@
 #include "engines/tts/tts_driver.h"
 #include "engines/tts/tts_text.h"
 #include "platform/frontends/headless/headless.h"
+#include "platform/clients/mbrola/mbrola_header.h"
 #include "platform/clients/mbrola/mbrola_process.h"
 #include "tests/support/fixture.h"
 
@@ -77,6 +78,52 @@ class TtsEngineTest : public testing_support::HeadlessTest {
     return out;
   }
 };
+
+// The WAVE header of mbrola's stream, as its bytes arrive.
+TEST(MbrolaHeader, IsReadAsItArrivesAndOnlyA16BitMonoStreamIsTaken) {
+  auto le32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                       static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+  };
+  auto le16 = [](uint16_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+  auto fmt = [&](uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits) {
+    return "fmt " + le32(16) + le16(format) + le16(channels) + le32(rate) +
+           le32(rate * channels * bits / 8) + le16(static_cast<uint16_t>(channels * bits / 8)) +
+           le16(bits);
+  };
+  const std::string riff = "RIFF" + le32(0x7FFFFFFF) + "WAVE";
+  const std::string data = "data" + le32(0x7FFFFFFF);
+  struct Case {
+    std::string bytes;
+    plat::MbrolaHeaderResult result;
+    uint32_t rate;
+    size_t offset;
+  } cases[] = {
+      {riff + fmt(1, 1, 16000, 16) + data, plat::MbrolaHeaderResult::Complete, 16000, 44},
+      // A chunk of its own before the format (odd length, padded) is passed over.
+      {riff + "LIST" + le32(3) + "abc" + std::string(1, '\0') + fmt(1, 1, 22050, 16) + data,
+       plat::MbrolaHeaderResult::Complete, 22050, 56},
+      {riff + fmt(1, 1, 16000, 8) + data, plat::MbrolaHeaderResult::Bad, 0, 0},
+      {riff + fmt(1, 2, 16000, 16) + data, plat::MbrolaHeaderResult::Bad, 0, 0},
+      {riff + fmt(3, 1, 16000, 16) + data, plat::MbrolaHeaderResult::Bad, 0, 0},
+      {riff + fmt(1, 1, 0, 16) + data, plat::MbrolaHeaderResult::Bad, 0, 0},
+      {riff + data, plat::MbrolaHeaderResult::Bad, 0, 0},  // samples of no known format
+      {"RIFX" + riff.substr(4), plat::MbrolaHeaderResult::Bad, 0, 0},
+      {"PANIC!", plat::MbrolaHeaderResult::Bad, 0, 0},
+      {riff + "junk" + le32(1u << 30), plat::MbrolaHeaderResult::Bad, 0, 0},  // no end in sight
+  };
+  for (const Case& c : cases) {
+    plat::MbrolaHeader h;
+    auto bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    EXPECT_EQ(plat::ReadMbrolaHeader(bytes, c.bytes.size(), h), c.result) << c.bytes.size();
+    EXPECT_EQ(h.rate, c.rate);
+    EXPECT_EQ(h.dataOffset, c.offset);
+    // Every shorter start of a good header asks for more.
+    if (c.result == plat::MbrolaHeaderResult::Complete)
+      for (size_t n = 0; n < c.offset; ++n)
+        EXPECT_EQ(plat::ReadMbrolaHeader(bytes, n, h), plat::MbrolaHeaderResult::NeedMore) << n;
+  }
+}
 
 TEST_F(TtsEngineTest, OpensWithTheVoicesOwnRateAndFailsCleanly) {
   ASSERT_TRUE(Open());

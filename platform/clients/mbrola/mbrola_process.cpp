@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clients/mbrola/mbrola_header.h"
 #include "platform/core/bounded_wait.h"
 #include "platform/core/platform.h"
 
@@ -146,12 +147,13 @@ void ReadOutput() {
       p += h;
       left -= h;
       if (state.headerHave == kHeaderSize) {
-        const uint8_t* hd = state.header;
-        uint32_t rate = hd[24] | (hd[25] << 8) | (hd[26] << 16) |
-                        (static_cast<uint32_t>(hd[27]) << 24);
-        uint16_t bits = static_cast<uint16_t>(hd[34] | (hd[35] << 8));
-        if (std::memcmp(hd, "RIFF", 4) != 0 || rate == 0 || bits != 16 ||
-            (state.voiceRate != 0 && rate != state.voiceRate)) {
+        // The program writes the plain 44-byte header; anything else is not its stream.
+        MbrolaHeader read;
+        bool whole = ReadMbrolaHeader(state.header, kHeaderSize, read) ==
+                         MbrolaHeaderResult::Complete &&
+                     read.dataOffset == kHeaderSize;
+        uint32_t rate = read.rate;
+        if (!whole || (state.voiceRate != 0 && rate != state.voiceRate)) {
           MarkHung();
           return;
         }
