@@ -32,13 +32,16 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -n1 "$work/display" | tr -dc '0-9')
 mkdir -p "$work/config"
 
-# ends_within PID SECONDS: true when the process is gone within that many seconds.
+# ends_within PID SECONDS: true when the process (a child of this shell) ends by itself within
+# that many seconds; its exit code is left in $code. A guard kills it when it does not.
 ends_within() {
-  local until=$((SECONDS + $2))
-  while alive "$1"; do
-    [ $SECONDS -lt $until ] || return 1
-    sleep 0.05
-  done
+  ( sleep "$2"; kill -9 "$1" 2>/dev/null ) &
+  local guard=$!
+  wait "$1"
+  code=$?
+  kill "$guard" 2>/dev/null
+  wait "$guard" 2>/dev/null
+  [ "$code" != 137 ]
 }
 # window_of PID SECONDS: waits for a visible window of the process.
 window_of() {
@@ -63,7 +66,6 @@ for sig in TERM INT HUP; do
   sleep 0.5
   kill -"$sig" "$app_pid"
   ends_within "$app_pid" 3 || fail "SIG$sig did not end the window while its message box was open"
-  wait "$app_pid" 2>/dev/null
   app_pid=""
 
   # The window at its question, with sound (SDL's silent driver).
@@ -74,8 +76,6 @@ for sig in TERM INT HUP; do
   sleep 1
   kill -"$sig" "$app_pid"
   ends_within "$app_pid" 3 || fail "SIG$sig did not end the window"
-  wait "$app_pid"
-  code=$?
   app_pid=""
   [ "$code" = 0 ] || fail "the window ended with $code on SIG$sig (a close ends with 0)"
 done
@@ -87,7 +87,6 @@ if [ -x "$bench" ]; then
   sleep 2
   kill -TERM "$app_pid"
   ends_within "$app_pid" 3 || fail "SIGTERM did not end bench_key_to_silence"
-  wait "$app_pid" 2>/dev/null
   app_pid=""
   ! grep -q 'terminate called' "$work/err" || fail "bench_key_to_silence: $(cat "$work/err")"
 fi
