@@ -5,11 +5,11 @@
 # Each must be gone within three seconds of the signal.
 #
 # usage: stop_signals.sh HEXAFALA_EXE SOURCE_DIR BINARY_DIR
-# Exit 0: passed; 1: failed; 77: skipped (Xvfb, xdotool or xwininfo is not installed).
+# Exit 0: passed; 1: failed; 77: skipped (Xvfb or xdotool is not installed).
 set -u
 exe=$1
 bin=$3
-for tool in Xvfb xdotool xwininfo; do
+for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d)
@@ -60,13 +60,13 @@ for sig in TERM INT HUP; do
   app_pid=$!
   for _ in $(seq 150); do grep -q 'som n' "$work/err" 2>/dev/null && break; sleep 0.1; done
   grep -q 'som n' "$work/err" || fail "no sound message before the box ($sig)"
-  box() { xwininfo -root -tree 2>/dev/null | grep -q ': sem som"'; }
-  for _ in $(seq 150); do box && break; sleep 0.1; done
-  box || fail "no message box ($sig)"
+  window_of "$app_pid" 15 || fail "no window with the message box ($sig)"
+  sleep 1  # the box is drawn in the window, and waits there for a key
   sleep 0.5
   kill -"$sig" "$app_pid"
   ends_within "$app_pid" 3 || fail "SIG$sig did not end the window while its message box was open"
   app_pid=""
+  [ "$code" = 0 ] || fail "the window ended with $code on SIG$sig in its message box (a close ends with 0)"
 
   # The window at its question, with sound (SDL's silent driver).
   env XDG_CONFIG_HOME="$work/config" HOME="$work" SDL_AUDIODRIVER=dummy \

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/clients/atspi/atspi_window.h"
+#include "platform/core/bounded_wait.h"
 #include "platform/core/report.h"
 #include "platform/frontends/sdl/sdl_parts.h"
 
@@ -308,6 +309,8 @@ void SdlWindow::MessageBox(const std::string& text, const std::string& caption) 
   Present();
   bool done = false;
   while (!done) {
+    // A signal asked the program to end: the box goes, and the close it posted is read.
+    if (StopRequested()) break;
     SDL_Event e;
     if (!SDL_WaitEventTimeout(&e, 200)) continue;
     switch (e.type) {
