@@ -12,6 +12,9 @@ bin=$3
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
+# In a sanitized build the window's libraries (D-Bus, under SDL) leave allocations behind at the
+# end, which would change the exit code looked at here.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
