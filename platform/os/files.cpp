@@ -68,6 +68,7 @@ File::File(File&& other) noexcept { *this = std::move(other); }
 File& File::operator=(File&& other) noexcept {
   if (this == &other) return *this;
   if (fd_ >= 0) close(fd_);
+  if (!temp_.empty()) unlink(temp_.c_str());  // a replacement of ours never closed is dropped
   fd_ = other.fd_;
   mode_ = other.mode_;
   sizeAtOpen_ = other.sizeAtOpen_;
