@@ -1,5 +1,7 @@
 // The Linux system services: program paths, files, profile reads and the registry.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -144,6 +146,37 @@ TEST_F(SystemTest, FilesWriteAppendAndReadLinesWithEveryLineEnd) {
   EXPECT_TRUE(plat::DeleteFile("C:\\SA\xCD" "DA.TXT"));
   EXPECT_FALSE(plat::DeleteFile("C:\\SA\xCD" "DA.TXT"));
   EXPECT_FALSE(f.Open("C:\\SA\xCD" "DA.TXT", plat::File::ForRead));
+}
+
+// A replacement killed at any point (SIGKILL: no close, no clean-up) leaves the old file whole;
+// one that is closed takes its place with the old file's permissions.
+TEST_F(SystemTest, AReplacementKilledMidwayLeavesTheOldFileWhole) {
+  const fs::path file = root_ / "salvo.txt";
+  const std::string old = "conteudo antigo\r\n";
+  for (int cut : {0, 1, 5000, 200000}) {  // bytes of the new content written before the kill
+    Put("salvo.txt", old);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      plat::File f;
+      if (!f.Open("C:\\salvo.txt", plat::File::ForReplace)) _exit(3);
+      std::string part(static_cast<size_t>(cut), 'n');
+      if (!f.Write(part)) _exit(4);
+      raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << cut << " " << status;
+    EXPECT_EQ(Slurp(file), old) << cut;
+  }
+  plat::File f;
+  ASSERT_TRUE(f.Open("C:\\salvo.txt", plat::File::ForReplace));
+  ASSERT_TRUE(f.Write("novo"));
+  EXPECT_EQ(Slurp(file), old);  // until the close
+  ASSERT_TRUE(f.Close());
+  EXPECT_EQ(Slurp(file), "novo");
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(SystemTest, WritesRefuseSymbolicLinksAndOnlyRegularFilesOpen) {
