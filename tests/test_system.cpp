@@ -1,4 +1,5 @@
 // The Linux system services: program paths, files, profile reads and the registry.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -148,11 +149,14 @@ TEST_F(SystemTest, FilesWriteAppendAndReadLinesWithEveryLineEnd) {
   EXPECT_FALSE(f.Open("C:\\SA\xCD" "DA.TXT", plat::File::ForRead));
 }
 
-// A replacement killed at any point (SIGKILL: no close, no clean-up) leaves the old file whole;
-// one that is closed takes its place with the old file's permissions.
+// A replacement killed at any point (SIGKILL: no close, no clean-up) leaves the old file whole
+// and nothing beside it; one that is closed takes its place with the old file's permissions.
 TEST_F(SystemTest, AReplacementKilledMidwayLeavesTheOldFileWhole) {
   const fs::path file = root_ / "salvo.txt";
   const std::string old = "conteudo antigo\r\n";
+  int probe = open(root_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const bool unnamedFiles = probe >= 0;
+  if (probe >= 0) close(probe);
   for (int cut : {0, 1, 5000, 200000}) {  // bytes of the new content written before the kill
     Put("salvo.txt", old);
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
@@ -169,6 +173,10 @@ TEST_F(SystemTest, AReplacementKilledMidwayLeavesTheOldFileWhole) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << cut << " " << status;
     EXPECT_EQ(Slurp(file), old) << cut;
+    // Nothing of the new content is left beside it (where the file system has unnamed files).
+    for (const auto& e : fs::directory_iterator(root_))
+      if (unnamedFiles)
+        EXPECT_NE(e.path().filename().string().rfind(".salvo.txt", 0), 0u) << e.path();
   }
   plat::File f;
   ASSERT_TRUE(f.Open("C:\\salvo.txt", plat::File::ForReplace));

@@ -27,9 +27,11 @@ File::~File() {
 namespace {
 
 // Opens a new file beside path for the content that replaces it, with the permissions of the
-// file it replaces (or those a new file would get). -1 when that cannot be done, or when
-// something other than a regular file (a symbolic link, a folder) is at path.
-int OpenReplacement(const std::string& path, std::string& temp) {
+// file it replaces (or those a new file would get). Where the file system allows, the new file
+// has no name until it is whole (anonymous: a program killed meanwhile leaves nothing behind);
+// otherwise it is a hidden file beside the old one, named in temp. -1 when that cannot be done,
+// or when something other than a regular file (a symbolic link, a folder) is at path.
+int OpenReplacement(const std::string& path, std::string& temp, bool& anonymous) {
   struct stat old;
   bool exists = lstat(path.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) return -1;
@@ -39,7 +41,17 @@ int OpenReplacement(const std::string& path, std::string& temp) {
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   if (folder.back() != '/') folder += '/';
   std::string pattern = folder + "." + base + ".XXXXXX";
-  int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  // An anonymous file is given its name through /proc at the end.
+  anonymous = false;
+  int fd = access("/proc/self/fd", X_OK) == 0
+               ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+               : -1;
+  if (fd >= 0) {
+    anonymous = true;
+    pattern.clear();
+  } else {
+    fd = mkostemp(pattern.data(), O_CLOEXEC);
+  }
   if (fd < 0) return -1;
   mode_t mode;
   if (exists) {
@@ -54,11 +66,28 @@ int OpenReplacement(const std::string& path, std::string& temp) {
   }
   if (fchmod(fd, mode) != 0) {
     close(fd);
-    unlink(pattern.c_str());
+    if (!anonymous) unlink(pattern.c_str());
     return -1;
   }
   temp = pattern;
   return fd;
+}
+
+// Gives an anonymous replacement a hidden name beside path (for the rename over it); empty when
+// that cannot be done.
+std::string NameReplacement(int fd, const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string source = "/proc/self/fd/" + std::to_string(fd);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    std::string name = folder + "." + base + "." + std::to_string(getpid()) + "-" +
+                       std::to_string(attempt);
+    if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return name;
+    if (errno != EEXIST) break;
+  }
+  return std::string();
 }
 
 }  // namespace
@@ -71,6 +100,7 @@ File& File::operator=(File&& other) noexcept {
   if (!temp_.empty()) unlink(temp_.c_str());  // a replacement of ours never closed is dropped
   fd_ = other.fd_;
   mode_ = other.mode_;
+  anonymous_ = other.anonymous_;
   sizeAtOpen_ = other.sizeAtOpen_;
   path_ = std::move(other.path_);
   temp_ = std::move(other.temp_);
@@ -92,9 +122,11 @@ bool File::Open(const std::string& programPath, Mode mode) {
 
   if (mode == Mode::Replace) {
     std::string temp;
-    int fd = OpenReplacement(path, temp);
+    bool anonymous = false;
+    int fd = OpenReplacement(path, temp, anonymous);
     if (fd < 0) return false;
     fd_ = fd;
+    anonymous_ = anonymous;
     mode_ = mode;
     path_ = path;
     temp_ = temp;
@@ -153,6 +185,14 @@ bool File::Close() {
   if ((mode_ == Mode::Append || mode_ == Mode::Replace) && fsync(fd_) != 0 && errno != EINVAL) {
     Abandon();
     return false;
+  }
+  if (mode_ == Mode::Replace && anonymous_) {
+    temp_ = NameReplacement(fd_, path_);
+    anonymous_ = false;
+    if (temp_.empty()) {
+      Abandon();
+      return false;
+    }
   }
   int rc = close(fd_);
   fd_ = -1;

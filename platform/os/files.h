@@ -57,7 +57,8 @@ class File {
   Mode mode_ = Mode::Read;
   int64_t sizeAtOpen_ = 0;  // Append: where this run's writing began
   std::string path_;        // the file's Linux path (Replace: the file to be replaced)
-  std::string temp_;        // Replace: the new content's file beside it
+  std::string temp_;        // Replace: the new content's file beside it (named ones)
+  bool anonymous_ = false;  // Replace: the new content's file has no name yet
   char buf_[4096];
   size_t bufPos_ = 0, bufLen_ = 0;
   bool eof_ = false;
