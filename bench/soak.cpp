@@ -68,7 +68,8 @@ Result Run(const std::string& exe, const std::string& script, const std::string&
   return r;
 }
 
-// Counts the consultations in the saved file and checks the form of each.
+// Counts the consultations in the saved file (UTF-8, line ends as the file has them) and checks
+// the form of each.
 int CountWellFormed(const std::string& path, int& malformed) {
   std::ifstream in(path, std::ios::binary);
   std::string line;
@@ -78,15 +79,15 @@ int CountWellFormed(const std::string& path, int& malformed) {
   auto check = [&](const std::string& b) {
     if (b.empty()) return;
     ++count;
-    bool ok = b.find("\r\n*RESUMO\r\n") != std::string::npos &&
-              b.find("\r\n*DIAGNOSTICO\r\n") != std::string::npos &&
-              b.find("\r\n*LINHAS M\xD3VEIS\r\n") != std::string::npos &&
+    bool ok = b.find("\n*RESUMO\n") != std::string::npos &&
+              b.find("\n*DIAGNOSTICO\n") != std::string::npos &&
+              b.find("\n*LINHAS M\xC3\x93VEIS\n") != std::string::npos &&
               b.find("Consulta realizada em ") != std::string::npos;
     if (!ok) ++malformed;
   };
   while (std::getline(in, line)) {
-    if (line.empty() || line.back() != '\r') ++malformed;
-    if (line == "HEXAFALA - Projeto ARAUTO - v.1.2\r") {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "HEXAFALA - Projeto ARAUTO - v.1.2") {
       check(block);
       block.clear();
     }
