@@ -3,8 +3,8 @@
 // for the terminal). The first signal asks the program to close, as closing its window would: a
 // watcher thread posts WM_CLOSE, which every wait of the program takes as input, and the program
 // ends through its own close (threads stopped, children ended, a save finished). A second signal
-// ends it at once, in the signal's own way. While a modal message box holds the program's thread
-// (nothing reads the queue then), the watcher ends the process itself after a short grace.
+// ends it at once, in the signal's own way; so does the watcher when the program has not ended
+// within a grace (shorter while a modal message box holds the program's thread).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -20,7 +20,9 @@ namespace plat {
 namespace {
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
-// How long a modal message box may keep a request to end from being read.
+// How long the program has to close after the first signal, and while a modal message box
+// keeps the request from being read.
+constexpr int kCloseGraceMs = 2000;
 constexpr int kModalGraceMs = 500;
 
 struct StopModule {
@@ -28,6 +30,7 @@ struct StopModule {
   volatile sig_atomic_t signal = 0;  // the first signal that asked the program to end
   std::atomic<int> modal{0};          // message boxes open
   bool installed = false;
+  pid_t watcherProcess = 0;  // the process whose watcher thread runs (not a forked copy)
 };
 
 StopModule& M() {
@@ -38,7 +41,8 @@ StopModule& M() {
 void OnStopSignal(int sig) {
   int saved = errno;
   StopModule& m = M();
-  if (m.signal != 0) {
+  // A second request, or a forked copy of the program (it has no watcher thread to close it).
+  if (m.signal != 0 || getpid() != m.watcherProcess) {
     // A second request: the signal's own way, at once.
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -62,12 +66,16 @@ void Watch() {
   Message close;
   close.message = WM_CLOSE;
   PostMessage(close);
-  // A modal box keeps the program's thread: the request cannot be read there.
-  for (int waited = 0; waited < kModalGraceMs; waited += 10) {
-    if (m.modal.load() == 0) return;
+  for (int waited = 0; waited < kCloseGraceMs; waited += 10) {
+    if (waited >= kModalGraceMs && m.modal.load() > 0) break;
     usleep(10000);
   }
-  if (m.modal.load() > 0) _exit(128 + m.signal);
+  // The program did not end in time: the signal's own way.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(m.signal, &dfl, nullptr);
+  kill(getpid(), m.signal);
 }
 
 }  // namespace
@@ -82,6 +90,7 @@ void InstallStopSignals() {
     return;
   }
   m.installed = true;
+  m.watcherProcess = getpid();
   for (int sig : kStopSignals) {
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
