@@ -174,9 +174,11 @@ TEST_F(SystemTest, AReplacementKilledMidwayLeavesTheOldFileWhole) {
     ASSERT_TRUE(WIFSIGNALED(status)) << cut << " " << status;
     EXPECT_EQ(Slurp(file), old) << cut;
     // Nothing of the new content is left beside it (where the file system has unnamed files).
-    for (const auto& e : fs::directory_iterator(root_))
-      if (unnamedFiles)
+    for (const auto& e : fs::directory_iterator(root_)) {
+      if (unnamedFiles) {
         EXPECT_NE(e.path().filename().string().rfind(".salvo.txt", 0), 0u) << e.path();
+      }
+    }
   }
   plat::File f;
   ASSERT_TRUE(f.Open("C:\\salvo.txt", plat::File::ForReplace));

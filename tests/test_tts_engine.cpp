@@ -119,9 +119,11 @@ TEST(MbrolaHeader, IsReadAsItArrivesAndOnlyA16BitMonoStreamIsTaken) {
     EXPECT_EQ(h.rate, c.rate);
     EXPECT_EQ(h.dataOffset, c.offset);
     // Every shorter start of a good header asks for more.
-    if (c.result == plat::MbrolaHeaderResult::Complete)
-      for (size_t n = 0; n < c.offset; ++n)
+    if (c.result == plat::MbrolaHeaderResult::Complete) {
+      for (size_t n = 0; n < c.offset; ++n) {
         EXPECT_EQ(plat::ReadMbrolaHeader(bytes, n, h), plat::MbrolaHeaderResult::NeedMore) << n;
+      }
+    }
   }
 }
 
