@@ -214,7 +214,7 @@ void Refuse(const std::string& message) {
 void HearVoice() {
   if (g_menu.voices.empty()) return;
   spc::StopSpeech();
-  spc::SpeechState& speech = spc::Speech();
+  spc::Speech& speech = spc::SpeechState();
   eng::CloseSpeechServer();
   speech.serverActive = false;
   const VoiceChoice& v = g_menu.voices[g_menu.voice];
@@ -222,7 +222,7 @@ void HearVoice() {
   if (UsesServer()) {
     const int kind = Kind();
     std::string db = Value("BRISATTS/MBROLA_DB");
-    if (kind == 3) eng::TtsDriver().files.database = db.empty() ? "br4" : db;
+    if (kind == 3) eng::TtsDriverState().files.database = db.empty() ? "br4" : db;
     int rate = std::atoi(Value("SERVFALA/VELOCIDADE").c_str());
     if (kind != 4 && rate > 10) rate = 0;
     speech.serverActive = eng::OpenSpeechServer(std::atoi(Value("SERVFALA/VOZ").c_str()), rate,

@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
   uint8_t header[spc::kWavHeaderSize] = {};
   wav.write(reinterpret_cast<const char*>(header), sizeof header);
   size_t audioSamples = 0;
-  spc::DiphoneSynth().output = [&](const uint8_t* p, size_t n) {
+  spc::DiphoneSynthState().output = [&](const uint8_t* p, size_t n) {
     wav.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(n));
     audioSamples += n;
   };

@@ -190,14 +190,14 @@ std::vector<ServerCase> Servers() {
 
 bool OpenServer(int kind) {
   if (!eng::OpenSpeechServer(0, 0, 0, kind)) return false;
-  spc::Speech().serverActive = true;
-  spc::Speech().serverKind = kind;
+  spc::SpeechState().serverActive = true;
+  spc::SpeechState().serverKind = kind;
   return true;
 }
 
 void CloseServer() {
   eng::CloseSpeechServer();
-  spc::Speech().serverActive = false;
+  spc::SpeechState().serverActive = false;
 }
 
 void SpeakThroughServer(const std::string& text) {

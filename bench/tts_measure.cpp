@@ -54,7 +54,7 @@ bool Start(const std::string& frontend) {
 
 void Diphones() {
   if (!Start("headless")) return;
-  plat::MbrolaCounters() = {};
+  plat::MbrolaCountersState() = {};
   int texts = 0;
   uint64_t words = 0;
   for (int n = 1; n <= 64; ++n) {
@@ -75,7 +75,7 @@ void Diphones() {
       plat::headless::ClearRecords();
     }
   }
-  const plat::MbrolaCounts& c = plat::MbrolaCounters();
+  const plat::MbrolaCounters& c = plat::MbrolaCountersState();
   std::printf("diphones: %d texts, %llu words, %llu phoneme lines, %llu missing diphones = "
               "%.3f%% (target < 0.5%%)\n",
               texts, static_cast<unsigned long long>(words),

@@ -329,7 +329,7 @@ void ChangeSpeed() {
   } while (con::KeyPressed());
   if (code == keys::Esc || code == keys::Enter) return;
   spc::EndSpeech();
-  spc::StartSpeech(code - '0', spc::Speech().promptFolder);
+  spc::StartSpeech(code - '0', spc::SpeechState().promptFolder);
 }
 
 // Each key the field acts on, with what it does; an action returns true when the key ends the

@@ -329,7 +329,7 @@ void FirstLetter() { GoToLetter(true); }
 void LastLetter() { GoToLetter(false); }
 
 void WordHere() {
-  if (!(spc::Speech().serverActive && con::KeyPressed())) ReadWordAt();
+  if (!(spc::SpeechState().serverActive && con::KeyPressed())) ReadWordAt();
   if (review.column > kColumns - 1) {
     spc::PlayClick();
     review.column = kColumns + 1;
@@ -473,7 +473,7 @@ void ReadRange(int fromRow, int fromColumn, int toRow, bool restore, int toColum
     review.row = r;
     const int last = r == toRow ? toColumn : kColumns;
     ShowRow();
-    if (spc::Speech().serverActive) {
+    if (spc::SpeechState().serverActive) {
       std::string piece;
       for (int c = std::max(review.column, 1); c <= std::min(last, kColumns); ++c) {
         piece += static_cast<char>(ScreenChar(r, c));

@@ -15,7 +15,7 @@ SpeechServer& Current() { return selection.open ? *selection.open : NullServer()
 
 }  // namespace
 
-ServerSelection& ServerState() { return selection; }
+ServerSelection& ServerSelectionState() { return selection; }
 
 void InitServerSelection() {
   selection = ServerSelection{};

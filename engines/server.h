@@ -26,7 +26,7 @@ struct ServerSelection {
   bool lost = false;
 };
 
-ServerSelection& ServerState();
+ServerSelection& ServerSelectionState();
 // The start state; every server is reset (InitServers), which closes one left open.
 void InitServerSelection();
 // This layer back to its start state: the server selection and every server.

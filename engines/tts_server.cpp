@@ -23,7 +23,7 @@ class Tts final : public SpeechServer {
   const char* Name() const override { return "texto-fala"; }
 
   bool Open(int /*voice*/, int rate, int pitch) override {
-    const TtsFiles& f = TtsDriver().files;
+    const TtsFiles& f = TtsDriverState().files;
     bool ok = TtsOpen(f.database, f.rules, f.exceptions, f.abbreviations, f.prosody, f.diphones);
     TtsSetFactors((pitch + 11) / 11.0, 0.8 - rate / 15.0);
     return ok;
@@ -31,7 +31,7 @@ class Tts final : public SpeechServer {
 
   void Speak(const std::string& text) override {
     TtsSpeak(text);
-    if (TtsDriver().lost) {
+    if (TtsDriverState().lost) {
       // Given up: the engine is closed and the server dropped, so that the speech layer speaks
       // this text and the rest with the built-in voice.
       TtsClose();

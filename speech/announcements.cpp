@@ -40,7 +40,7 @@ void PlayDialTones(const std::string& text) {
   for (char ch : UpperCaseAccented(text)) {
     if ((ch >= '0' && ch <= '9') || ch == '#' || ch == '*') {
       std::string name = ch == '*' ? std::string("X") : std::string(1, ch);
-      wav::PlayKeptWaveFile(Speech().letterFolder + "dtmf_" + name + ".wav");
+      wav::PlayKeptWaveFile(SpeechState().letterFolder + "dtmf_" + name + ".wav");
       WaitSpeech();
       con::Delay(kAfterTone);
     } else if (ch == ',') {

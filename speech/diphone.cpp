@@ -17,7 +17,7 @@ namespace spc {
 
 namespace {
 
-DiphoneState synth;
+DiphoneSynth synth;
 
 constexpr size_t kFolderBuffer = 80;      // the configuration reads of the two folders
 constexpr size_t kMaxSegment = 40;        // characters of a segment beyond this are dropped
@@ -237,9 +237,9 @@ bool ReadWholeFile(const std::string& path, int64_t limit, std::vector<uint8_t>&
 
 }  // namespace
 
-DiphoneState& DiphoneSynth() { return synth; }
+DiphoneSynth& DiphoneSynthState() { return synth; }
 
-void InitDiphoneSynth() { synth = DiphoneState{}; }
+void InitDiphoneSynth() { synth = DiphoneSynth{}; }
 
 std::string FormatSynthEvent(const SynthEvent& e) {
   switch (e.kind) {
@@ -283,7 +283,7 @@ bool OpenDiphoneDatabase() {
   if (letters.empty() || !plat::FolderExists(letters)) return false;
   WithBackslash(letters);
   synth.letterFolder = letters;
-  Speech().letterFolder = letters;
+  SpeechState().letterFolder = letters;
 
   std::string folder =
       con::ReadConfigDirect("TRADUTOR", "DIRDIFONES", "c:\\winara\\som\\difones", kFolderBuffer);

@@ -61,7 +61,7 @@ std::string FormatSynthEvent(const SynthEvent& event);
 
 // The synthesizer's module state: the voice it has loaded, its settings, and where its sound goes.
 // What one utterance needs while it is spoken is an Utterance's own.
-struct DiphoneState {
+struct DiphoneSynth {
   std::string letterFolder;   // character sounds (ends with "\" once read)
   std::string diphoneFolder;  // database, rules and exceptions (ends with "\" once read)
   std::string databaseName = "REDIRER2";
@@ -90,7 +90,7 @@ struct DiphoneState {
   std::function<void(const uint8_t* samples, size_t count)> output;
 };
 
-DiphoneState& DiphoneSynth();
+DiphoneSynth& DiphoneSynthState();
 // Back to the state at program start: settings at their defaults, no database, no trace, no
 // output hook.
 void InitDiphoneSynth();

@@ -110,7 +110,7 @@ void SpeakNumberWords(const std::string& words, bool feminine) {
       if (name == "_um") name = "_uma";
       if (name == "_dois") name = "_duas";
     }
-    if (!ReadWordSamples(Speech().letterFolder + name + ".wav", samples)) continue;
+    if (!ReadWordSamples(SpeechState().letterFolder + name + ".wav", samples)) continue;
     if (sum + samples.size() > kWordSoundBytes) {
       PlayJoined(buffer, sum, label);
       sum = 0;

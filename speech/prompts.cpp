@@ -15,7 +15,7 @@ namespace spc {
 
 namespace {
 
-SpeechState speech;
+Speech speech;
 
 constexpr uint32_t kSignalRate = 11025;
 
@@ -30,10 +30,10 @@ void StopServerAndWake() {
 
 }  // namespace
 
-SpeechState& Speech() { return speech; }
+Speech& SpeechState() { return speech; }
 
 void InitPrompts() {
-  speech = SpeechState{};
+  speech = Speech{};
   // The click's noise comes from its own fixed generator, so that it never depends on how the
   // program seeds its random numbers.
   uint32_t state = 0x2545F491u;

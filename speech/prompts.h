@@ -15,7 +15,7 @@ constexpr size_t kWavHeaderSize = 44;
 constexpr size_t kClickSamples = 256;
 
 // The speech layer's state.
-struct SpeechState {
+struct Speech {
   std::string promptFolder;  // the program's own prompts (ends with "\" when not empty)
   std::string commonFolder;  // the common prompts, names beginning with "_" (ends with "\")
   std::string letterFolder;  // character sounds, number words, dialling tones (ends with "\")
@@ -32,7 +32,7 @@ struct SpeechState {
   int8_t characterFileKnown[256] = {};
 };
 
-SpeechState& Speech();
+Speech& SpeechState();
 
 // Resets the state (folders empty, serverPending on, serverActive off, serverKind 5) and builds
 // the click from a fixed pseudo-random sequence, the same in every run.

@@ -33,10 +33,10 @@ void TraceCharFile(uint8_t code) {
 
 }  // namespace
 
-bool SoundTraceOn() { return static_cast<bool>(DiphoneSynth().trace); }
+bool SoundTraceOn() { return static_cast<bool>(DiphoneSynthState().trace); }
 
 void TraceFile(const std::string& name) {
-  DiphoneState& synth = DiphoneSynth();
+  DiphoneSynth& synth = DiphoneSynthState();
   if (!synth.trace) return;
   SynthEvent e;
   e.kind = SynthEvent::Kind::File;
@@ -45,7 +45,7 @@ void TraceFile(const std::string& name) {
 }
 
 void TracePause(uint32_t samples) {
-  DiphoneState& synth = DiphoneSynth();
+  DiphoneSynth& synth = DiphoneSynthState();
   if (!synth.trace) return;
   SynthEvent e;
   e.kind = SynthEvent::Kind::Pause;

@@ -1,6 +1,6 @@
 // The speech layer's sound trace: every sound the built-in voice uses (files, synthesizer units,
 // pauses), reported in order to the synthesizer's trace observer when one is set
-// (DiphoneSynth().trace). The text and number readers play their files through the traced
+// (DiphoneSynthState().trace). The text and number readers play their files through the traced
 // forms below.
 #pragma once
 

@@ -50,14 +50,14 @@ void Pause(int milliseconds) {
 
 void SpeakWithServer(const std::string& text) {
   WaitSpeech();
-  if (con::SpeechCut() || !Speech().serverActive) return;
+  if (con::SpeechCut() || !SpeechState().serverActive) return;
   eng::ServerSpeak(text);
-  Speech().serverPending = true;
+  SpeechState().serverPending = true;
   if (eng::ServerDropped()) {
     // The server gave up while speaking: it is said once, and from here on the built-in voice
     // speaks, this text first.
-    Speech().serverActive = false;
-    Speech().serverPending = false;
+    SpeechState().serverActive = false;
+    SpeechState().serverPending = false;
     plat::ReportError(kServerLost);
     SpeakText(kServerLost);
     SpeakText(text);
@@ -182,7 +182,7 @@ void SpeakText(const std::string& text) {
   if (!notice.empty()) SpeakText(notice);
   // Left to the screen reader, which reads it from the window.
   if (con::TextGoesToScreenReader()) return;
-  SpeechState& speech = Speech();
+  Speech& speech = SpeechState();
   if (speech.serverActive) {
     SpeakWithServer(text);
     if (speech.serverActive || con::SpeechCut()) return;

@@ -112,7 +112,7 @@ void ApplyLevelSettings() {
   auto samples = [](int v) { return std::clamp(v, 0, kMaxSettingSamples); };
   auto pause = [](int v) { return std::clamp(v, 0, kMaxSettingPauseMs); };
 
-  DiphoneState& synth = DiphoneSynth();
+  DiphoneSynth& synth = DiphoneSynthState();
   synth.cut = samples(ConfigNumber("SINTETIZADOR", key("CORTEFON")).value);
   synth.minimum = samples(NumberOr("SINTETIZADOR", key("SOBRAFON"), 0));
   synth.wordPause = samples(NumberOr("SINTETIZADOR", key("INTERPAL"), 0));
@@ -134,7 +134,7 @@ void ApplyLevelSettings() {
   for (const std::string& line : DescribeVoiceFailure(result)) plat::ReportOnStandardError(line);
   con::SetExitCode(1);
   con::Out() << "Erro de inicializa\xE7\xE3o: " << result << std::endl;
-  con::Out() << "Banco de dados de voz: " << DiphoneSynth().databaseName << std::endl;
+  con::Out() << "Banco de dados de voz: " << DiphoneSynthState().databaseName << std::endl;
   CloseDiphoneSynth();
   con::ReadLine();
   con::CloseConsole();
@@ -163,7 +163,7 @@ void CheckSoundDevice() {
   plat::NoteSoundWarningGiven();
   if (settings.consoleWarning) con::Out() << settings.soundProblem << std::endl;
   plat::ReportError(settings.soundProblem);
-  if (Speech().serverActive) eng::ServerSpeak(settings.soundProblem);
+  if (SpeechState().serverActive) eng::ServerSpeak(settings.soundProblem);
   plat::MessageBox(settings.soundProblem, plat::ProgramName() + ": sem som");
 }
 
@@ -175,8 +175,8 @@ void OpenServer() {
   int pitch = std::clamp(ConfigNumber("SERVFALA", "TOM").value, -10, 1000);
   int kind = ConfigNumber("SERVFALA", "TIPOSAPI").value;
   if (kind != 4 && rate > 10) rate = 0;
-  Speech().serverActive = eng::OpenSpeechServer(voice, rate, pitch, kind);
-  Speech().serverKind = kind;
+  SpeechState().serverActive = eng::OpenSpeechServer(voice, rate, pitch, kind);
+  SpeechState().serverKind = kind;
 }
 
 }  // namespace
@@ -216,7 +216,7 @@ void StartSpeech(int level, const std::string& folder) {
   int result = StartDiphoneSynth();
   if (result != 0) SynthesizerFailed(result);
 
-  SpeechState& speech = Speech();
+  Speech& speech = SpeechState();
   speech.promptFolder = WithBackslash(folder);
   std::string common = con::ReadConfigString("TRADUTOR", "DIRLETRAS");
   speech.commonFolder = WithBackslash(common.empty() ? kDefaultCommonFolder : common);
@@ -229,7 +229,7 @@ void StartSpeech(int level, const std::string& folder) {
 void EndSpeech() {
   WaitSpeech();
   StopSpeech();
-  SpeechState& speech = Speech();
+  Speech& speech = SpeechState();
   if (speech.serverActive) {
     eng::CloseSpeechServer();
     speech.serverActive = false;
@@ -239,19 +239,19 @@ void EndSpeech() {
 }
 
 void ServerGivenUp() {
-  SpeechState& speech = Speech();
+  Speech& speech = SpeechState();
   if (!speech.serverActive) return;
   speech.serverActive = false;
   speech.serverPending = false;
   plat::ReportError(kServerLostMessage);
-  std::string unsaid = eng::ServerState().lastText;
+  std::string unsaid = eng::ServerSelectionState().lastText;
   SpeakText(kServerLostMessage);
   if (!unsaid.empty()) SpeakText(unsaid);
 }
 
 void ChangeSpeechSpeed(int level) {
   EndSpeech();
-  StartSpeech(level, Speech().promptFolder);
+  StartSpeech(level, SpeechState().promptFolder);
 }
 
 }  // namespace spc

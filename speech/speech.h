@@ -17,7 +17,7 @@ constexpr int kMaxSettingSamples = 11025;  // CORTEFONn, SOBRAFONn, INTERPALn: o
 constexpr int kMaxSettingPauseMs = 5000;   // PAUSAPONTOn, PAUSAVIRGn, PAUSADOISPONTOSn
 constexpr int kMaxServerVoice = 999;       // SERVFALA VOZ
 
-// The speech layer's own settings (the folders and the server flags are in Speech(), prompts.h).
+// The speech layer's own settings (the folders and the server flags are in SpeechState(), prompts.h).
 struct SpeechSettings {
   int speedLevel = kDefaultSpeedLevel;  // 1 (slow) to 5 (fast)
   // Pauses of SpeakText at punctuation, in milliseconds.

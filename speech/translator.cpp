@@ -9,7 +9,7 @@ namespace spc {
 
 namespace {
 
-TranslatorState state;
+Translator state;
 
 uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
 uint8_t Lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
@@ -204,9 +204,9 @@ void AppendUpperFirstVowel(std::string& out) {
 
 }  // namespace
 
-TranslatorState& Translator() { return state; }
+Translator& TranslatorState() { return state; }
 
-void InitTranslator() { state = TranslatorState(); }
+void InitTranslator() { state = Translator(); }
 
 bool IsVowel(uint8_t c) {
   switch (c) {

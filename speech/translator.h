@@ -63,7 +63,7 @@ struct Rule {
 };
 
 // The translator's loaded data: the rules and the exceptions, and what their loads refused.
-struct TranslatorState {
+struct Translator {
   // One list per centre first character (code - 32), in file order.
   std::array<std::vector<Rule>, kRuleListCount> ruleLists;
   // (word, alias) pairs sorted by word in byte order.
@@ -81,7 +81,7 @@ struct Word {
   bool accentFlag = false;  // the word has an accent mark other than the diaeresis
 };
 
-TranslatorState& Translator();
+Translator& TranslatorState();
 // Back to the state at program start: no rules, no exceptions.
 void InitTranslator();
 

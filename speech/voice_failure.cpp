@@ -59,14 +59,14 @@ std::vector<std::string> DescribeVoiceFailure(int result) {
   } else if (!diphones.empty()) {
     const std::string base = WithBackslash(diphones);
     for (const std::string& name :
-         {DiphoneSynth().databaseName + ".IND", DiphoneSynth().databaseName + ".DIF",
+         {DiphoneSynthState().databaseName + ".IND", DiphoneSynthState().databaseName + ".DIF",
           std::string("regras.rgr"), std::string("portug.exc")}) {
       std::string problem = FileProblem(base + name);
       if (!problem.empty()) out.push_back("O arquivo " + Shown(base + name) + " " + problem + ".");
     }
   }
   if (out.size() == 1) out.push_back("O banco de dados de voz " + Shown(WithBackslash(diphones)) +
-                                     DiphoneSynth().databaseName + " est\xE1 danificado.");
+                                     DiphoneSynthState().databaseName + " est\xE1 danificado.");
   return out;
 }
 

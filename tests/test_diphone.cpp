@@ -75,7 +75,7 @@ class DiphoneTest : public HeadlessTest {
     spc::InitDiphoneSynth();
     HeadlessTest::TearDown();
   }
-  static spc::DiphoneState& Synth() { return spc::DiphoneSynth(); }
+  static spc::DiphoneSynth& Synth() { return spc::DiphoneSynthState(); }
 
   // The configuration file naming the two folders (program paths).
   void WriteConfig(const std::string& letters = "C:\\winara\\som\\letras",
@@ -151,11 +151,11 @@ TEST_F(DiphoneTest, StartsWithTheConfiguredFoldersAndSetsTheSpeechLayersLetterFo
   WriteVoice({{"$KA", Fill(500, 200)}});
   ASSERT_EQ(spc::StartDiphoneSynth(), 0);
   EXPECT_EQ(Synth().letterFolder, "C:\\winara\\som\\letras\\");
-  EXPECT_EQ(spc::Speech().letterFolder, "C:\\winara\\som\\letras\\");
+  EXPECT_EQ(spc::SpeechState().letterFolder, "C:\\winara\\som\\letras\\");
   EXPECT_EQ(Synth().diphoneFolder, "C:\\winara\\som\\difones\\");
   ASSERT_EQ(Synth().index.size(), 1u);
   EXPECT_EQ(Synth().index[0].name, "$KA");
-  EXPECT_FALSE(spc::Translator().exceptions.empty());  // the exceptions were read
+  EXPECT_FALSE(spc::TranslatorState().exceptions.empty());  // the exceptions were read
 
   // Closing releases everything; starting again reads it all anew.
   spc::CloseDiphoneSynth();

@@ -44,8 +44,8 @@ void RecordCycle(const std::string& text, int cursor) {
   c.whereX = con::WhereX();
   c.whereY = con::WhereY();
   c.clipboard = plat::headless::ClipboardRaw();
-  c.said = eng::ServerState().lastText;
-  eng::ServerState().lastText.clear();
+  c.said = eng::ServerSelectionState().lastText;
+  eng::ServerSelectionState().lastText.clear();
   cycles.push_back(c);
 }
 
@@ -318,7 +318,7 @@ TEST_F(LineEditorTest, CtrlBackspaceDeletesTheWordBeforeTheCursor) {
 }
 
 TEST_F(LineEditorTest, F1ReadsTheLineItemByItem) {
-  spc::Speech().serverActive = true;  // the text handed to the server shows what SpeakText got
+  spc::SpeechState().serverActive = true;  // the text handed to the server shows what SpeakText got
   Keys({"key F1", "key F1", "key F1", "key F1", "key F1", "key ctrl+k", "key Enter"});
   std::string text = "BRT casa -12 .";
   ed::EditField(text, 1, 1, true, 20, 20);
@@ -333,7 +333,7 @@ TEST_F(LineEditorTest, F1ReadsTheLineItemByItem) {
 }
 
 TEST_F(LineEditorTest, CtrlF1SpeaksTheWholeText) {
-  spc::Speech().serverActive = true;
+  spc::SpeechState().serverActive = true;
   Keys({"key ctrl+F1", "key Enter"});
   std::string text = "duas palavras";
   ed::EditField(text, 1, 1, true, 20, 15);
@@ -451,7 +451,7 @@ TEST_F(LineEditorTest, CtrlF4ChangesTheSpeechSpeedWithTheDigitTyped) {
   ed::EditField(text, 1, 1, true, 20, 20);
   EXPECT_EQ(spc::SpeechSettingsState().speedLevel, 4);
   EXPECT_TRUE(spc::SpeechSettingsState().started);
-  EXPECT_EQ(spc::Speech().promptFolder, "\\som\\hexafala\\");
+  EXPECT_EQ(spc::SpeechState().promptFolder, "\\som\\hexafala\\");
   // Esc is echoed silently (control codes have no sound).
   EXPECT_EQ(Heard(), (Names{"_VELOC", "_VELOC", "_52"}));
   EXPECT_EQ(text, "");

@@ -131,7 +131,7 @@ class NumbersTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     if (HasFatalFailure()) return;
-    spc::SpeechState& s = spc::Speech();
+    spc::Speech& s = spc::SpeechState();
     s.commonFolder = "\\som\\comum\\";
     s.letterFolder = "\\som\\letras\\";
   }

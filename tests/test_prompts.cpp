@@ -24,7 +24,7 @@ class PromptsTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     if (HasFatalFailure()) return;
-    spc::SpeechState& s = spc::Speech();
+    spc::Speech& s = spc::SpeechState();
     s.promptFolder = "\\som\\hexafala\\";
     s.commonFolder = "\\som\\comum\\";
     s.letterFolder = "\\som\\letras\\";
@@ -50,7 +50,7 @@ TEST_F(PromptsTest, PromptsComeFromTheirFoldersAndAMissingOneIsSilent) {
   spc::PlayPrompt("_nada");
   spc::PlayPrompt("ICNADA");
   EXPECT_EQ(Heard(), (Names{"som/hexafala/ICJOGADA.wav", "som/comum/_zero.wav"}));
-  EXPECT_FALSE(spc::Speech().serverPending);  // the first prompt waited for server speech
+  EXPECT_FALSE(spc::SpeechState().serverPending);  // the first prompt waited for server speech
 }
 
 TEST_F(PromptsTest, SpeakCharPlaysTheCharacterSoundOrTheUnknownOneAndSkipsControlCodes) {
@@ -156,7 +156,7 @@ TEST_F(PromptsTest, IsSpeakingIsFalseWithAKeyWaitingAndLeavesTheKey) {
   EXPECT_FALSE(spc::IsSpeaking());
   EXPECT_EQ(wav::WaveEngineState().inFlight, 0);
   EXPECT_TRUE(hl::PlayedBlocks().back().reset);
-  EXPECT_TRUE(spc::Speech().stopRequested);
+  EXPECT_TRUE(spc::SpeechState().stopRequested);
   EXPECT_TRUE(con::KeyPressed());
   EXPECT_EQ(con::ReadKey(), 'q');
   EXPECT_FALSE(spc::IsSpeaking());
@@ -164,9 +164,9 @@ TEST_F(PromptsTest, IsSpeakingIsFalseWithAKeyWaitingAndLeavesTheKey) {
 
 TEST_F(PromptsTest, StopSpeechPostsTheWakeUpMessage) {
   for (auto stop : {&spc::StopSpeech, &spc::CancelSpeech}) {
-    spc::Speech().stopRequested = false;
+    spc::SpeechState().stopRequested = false;
     stop();
-    EXPECT_TRUE(spc::Speech().stopRequested);
+    EXPECT_TRUE(spc::SpeechState().stopRequested);
     int wakeUps = 0;
     plat::Message m;
     while (plat::PeekMessage(m)) wakeUps += m.message == spc::kStopSpeechMessage;

@@ -65,7 +65,7 @@ class VoiceRulesTest : public ::testing::Test {
 };
 
 TEST_F(VoiceRulesTest, FilesLoadWithoutRefusedLines) {
-  const auto& st = spc::Translator();
+  const auto& st = spc::TranslatorState();
   EXPECT_EQ(st.refusedRuleLines, 0);
   EXPECT_EQ(st.cutRuleLines, 0);
   EXPECT_EQ(st.refusedExceptionLines, 0);
@@ -81,7 +81,7 @@ TEST_F(VoiceRulesTest, FilesLoadWithoutRefusedLines) {
 TEST_F(VoiceRulesTest, RuleOutputsUseOnlyThePhoneticAlphabet) {
   const std::vector<string> multi = {"tch", "dj", "nh", "rr", "ks", "ly"};
   const string single = "aeiouAEIOUwybdfgjklmnprstvxz ";
-  for (const auto& list : spc::Translator().ruleLists) {
+  for (const auto& list : spc::TranslatorState().ruleLists) {
     for (const spc::Rule& r : list) {
       const string& o = r.output;
       for (size_t i = 0; i < o.size();) {

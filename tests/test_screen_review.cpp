@@ -27,8 +27,8 @@ std::vector<Shown> shown;
 
 void RecordShown(const std::string& text, int cursor) {
   Shown s{text, cursor, ed::ReviewSetupState().row, ed::ReviewSetupState().column,
-          eng::ServerState().lastText};
-  eng::ServerState().lastText.clear();
+          eng::ServerSelectionState().lastText};
+  eng::ServerSelectionState().lastText.clear();
   shown.push_back(s);
 }
 
@@ -250,7 +250,7 @@ TEST_F(ScreenReviewTest, WholeRowsAndTheFirstAndLastLetters) {
 }
 
 TEST_F(ScreenReviewTest, SearchFindsTextAfterTheCursorOnly) {
-  spc::Speech().serverActive = true;  // the prompts spoken as text show what was said
+  spc::SpeechState().serverActive = true;  // the prompts spoken as text show what was said
   WriteAt(1, 5, "abc xyz abc");
   WriteAt(3, 9, "++ xyz");
   // "abc" stands only at and before the cursor on its row, and nowhere below: two beeps.
@@ -282,7 +282,7 @@ TEST_F(ScreenReviewTest, SearchFindsTextAfterTheCursorOnly) {
 }
 
 TEST_F(ScreenReviewTest, GoToLineAndColumn) {
-  spc::Speech().serverActive = true;
+  spc::SpeechState().serverActive = true;
   struct Case {
     std::vector<std::string> keys;
     Names inside;
@@ -311,7 +311,7 @@ TEST_F(ScreenReviewTest, GoToLineAndColumn) {
 }
 
 TEST_F(ScreenReviewTest, PositionCopyAndWrongKeys) {
-  spc::Speech().serverActive = true;
+  spc::SpeechState().serverActive = true;
   WriteAt(1, 1, "Hexafala");
   Review(12, 4, {"key ctrl+k", "key ctrl+c", "type 1", "key F2", "type x", "type i", "type z",
                  "type f", "key Up"});
@@ -334,7 +334,7 @@ TEST_F(ScreenReviewTest, TheMagnifiedRowLeavesOutLeadingBlanks) {
 }
 
 TEST_F(ScreenReviewTest, WithAServerEachRowGoesAsOnePiece) {
-  spc::Speech().serverActive = true;
+  spc::SpeechState().serverActive = true;
   WriteAt(1, 2, "um dois tres");
   Review(4, 2, {"type f", "type l"});
   // The magnifier is shown the row before it is read; the text said shows at the next step.

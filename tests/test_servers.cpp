@@ -21,9 +21,9 @@ TEST(ServerTable, EveryKindHasACompleteServer) {
 TEST(ServerTable, AFailedOpenKeepsTheKindAndLeavesNothingOpen) {
   eng::InitTtsDriver();
   eng::InitServerSelection();
-  eng::TtsDriver().files.database = "nenhuma";  // no such voice: the text-to-speech open fails
+  eng::TtsDriverState().files.database = "nenhuma";  // no such voice: the text-to-speech open fails
   EXPECT_FALSE(eng::OpenSpeechServer(2, -3, 50, 3));
-  const eng::ServerSelection& s = eng::ServerState();
+  const eng::ServerSelection& s = eng::ServerSelectionState();
   EXPECT_EQ(s.open, nullptr);
   EXPECT_EQ(s.kind, 3);
   EXPECT_EQ(s.voice, 2);
@@ -32,7 +32,7 @@ TEST(ServerTable, AFailedOpenKeepsTheKindAndLeavesNothingOpen) {
   EXPECT_EQ(s.openRequests, 1);
   // With nothing open the calls are harmless: text is recorded, nothing is speaking.
   eng::ServerSpeak("ol\xE1");
-  EXPECT_EQ(eng::ServerState().lastText, "ol\xE1");
+  EXPECT_EQ(eng::ServerSelectionState().lastText, "ol\xE1");
   EXPECT_FALSE(eng::ServerIsSpeaking(true));
   eng::ServerStop();
   eng::CloseSpeechServer();

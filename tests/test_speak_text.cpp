@@ -49,13 +49,13 @@ class SpeakTextTest : public HeadlessTest {
     Write(root_ / "config/Arauto/Arauto.ini",
           "[TRADUTOR]\r\nDIRLETRAS=\\som\\letras\r\nDIRDIFONES=\\som\\difones\r\n");
     spc::StartSpeech(3, "\\som\\p");
-    ASSERT_TRUE(spc::DiphoneSynth().databaseOpen);
-    spc::DiphoneSynth().trace = [this](const spc::SynthEvent& e) {
+    ASSERT_TRUE(spc::DiphoneSynthState().databaseOpen);
+    spc::DiphoneSynthState().trace = [this](const spc::SynthEvent& e) {
       trace_.push_back(spc::FormatSynthEvent(e));
     };
   }
   void TearDown() override {
-    spc::DiphoneSynth().trace = nullptr;
+    spc::DiphoneSynthState().trace = nullptr;
     spc::CloseDiphoneSynth();
     HeadlessTest::TearDown();
   }
@@ -165,7 +165,7 @@ TEST_F(SpeakTextTest, AKeyEndsTheTextAndStaysWaiting) {
   Speak("!?#$%&*@");
   EXPECT_LT(hl::Sounds().size(), 8u);
   EXPECT_GE(hl::Sounds().size(), 3u);
-  EXPECT_TRUE(spc::Speech().stopRequested);
+  EXPECT_TRUE(spc::SpeechState().stopRequested);
   ASSERT_TRUE(con::KeyPressed());
   EXPECT_EQ(con::ReadKey(), 'q');
   // With a key already waiting nothing is heard at all.
@@ -176,18 +176,18 @@ TEST_F(SpeakTextTest, AKeyEndsTheTextAndStaysWaiting) {
 }
 
 TEST_F(SpeakTextTest, WithAServerTheWholeTextIsHandedOver) {
-  spc::Speech().serverActive = true;
-  spc::Speech().serverPending = false;
+  spc::SpeechState().serverActive = true;
+  spc::SpeechState().serverPending = false;
   EXPECT_EQ(Speak("Ol\xE1, 123!"), Lines{});
-  EXPECT_EQ(eng::ServerState().lastText, "Ol\xE1, 123!");
-  EXPECT_TRUE(spc::Speech().serverPending);
+  EXPECT_EQ(eng::ServerSelectionState().lastText, "Ol\xE1, 123!");
+  EXPECT_TRUE(spc::SpeechState().serverPending);
   EXPECT_TRUE(hl::Sounds().empty());
   // A waiting key: nothing is handed over.
-  eng::ServerState().lastText.clear();
+  eng::ServerSelectionState().lastText.clear();
   con::PushKey('x');
   spc::SpeakText("outro");
-  EXPECT_EQ(eng::ServerState().lastText, "");
-  spc::Speech().serverActive = false;
+  EXPECT_EQ(eng::ServerSelectionState().lastText, "");
+  spc::SpeechState().serverActive = false;
 }
 
 TEST(UpperCaseAccented, LettersAndAccentedSmallLettersBecomeCapitals) {

@@ -64,8 +64,8 @@ class ServersTest : public testing_support::SpeakingTest {
     setenv("SPEECHD_CMD", "/bin/false", 1);
     StartWithServer(servfala);
     unsetenv("SPEECHD_CMD");
-    EXPECT_FALSE(spc::Speech().serverActive);
-    EXPECT_EQ(eng::ServerState().open, nullptr);
+    EXPECT_FALSE(spc::SpeechState().serverActive);
+    EXPECT_EQ(eng::ServerSelectionState().open, nullptr);
     hl::ClearRecords();
     spc::SpeakText("ola");
     spc::WaitSpeech();
@@ -185,8 +185,8 @@ TEST_F(SpeechdTest, SpeakingIsReportedUntilTheEndAndPollsWakeTheWaiter) {
 
 TEST_F(SpeechdTest, AKeyCutsServerSpeechAndStaysForTheReader) {
   StartWithServer("VOZ=2\r\nVELOCIDADE=12\r\nTIPOSAPI=5\r\n");
-  ASSERT_TRUE(spc::Speech().serverActive);
-  EXPECT_EQ(eng::ServerState().rate, 0);  // above 10 for a kind other than 4
+  ASSERT_TRUE(spc::SpeechState().serverActive);
+  EXPECT_EQ(eng::ServerSelectionState().rate, 0);  // above 10 for a kind other than 4
   // About four seconds with the test voice: still speaking when the key comes, however slowly
   // the server starts.
   spc::SpeakText("Uma frase bastante longa para ser cortada pela tecla, que segue e segue, sem "
@@ -225,15 +225,15 @@ TEST_F(SpeechdTest, AKeyCutsServerSpeechAndStaysForTheReader) {
 
 TEST_F(SpeechdTest, ASpeedChangeReopensTheServerWithTheSameVoice) {
   StartWithServer("VOZ=2\r\nVELOCIDADE=-4\r\nTIPOSAPI=54\r\n");
-  ASSERT_TRUE(spc::Speech().serverActive);
-  EXPECT_EQ(eng::ServerState().openRequests, 1);
+  ASSERT_TRUE(spc::SpeechState().serverActive);
+  EXPECT_EQ(eng::ServerSelectionState().openRequests, 1);
   Keys({"key ctrl+F4", "type 4", "key Enter"});
   std::string text;
   ed::EditField(text, 1, 1, true, 20, 20);
   EXPECT_EQ(spc::SpeechSettingsState().speedLevel, 4);
-  EXPECT_EQ(eng::ServerState().openRequests, 2);
-  ASSERT_TRUE(spc::Speech().serverActive);
-  EXPECT_EQ(eng::ServerState().kind, 54);
+  EXPECT_EQ(eng::ServerSelectionState().openRequests, 2);
+  ASSERT_TRUE(spc::SpeechState().serverActive);
+  EXPECT_EQ(eng::ServerSelectionState().kind, 54);
   spc::SpeakText("depois");
   ASSERT_TRUE(WaitQuiet());
   std::vector<std::string> said = server_->TakeSaid();
@@ -246,7 +246,7 @@ TEST_F(SpeechdTest, ASpeedChangeReopensTheServerWithTheSameVoice) {
 TEST_F(ServersTest, WithoutASpeechServerTheBuiltInVoiceSpeaks) {
   PrivateSpeechd nowhere("none");  // an empty runtime folder: no server socket
   ExpectTheBuiltInVoice("VOZ=1\r\nTIPOSAPI=5\r\n");
-  EXPECT_EQ(eng::ServerState().openRequests, 1);
+  EXPECT_EQ(eng::ServerSelectionState().openRequests, 1);
 }
 
 // A server that accepts the connection and never answers, and one that is stopped (SIGSTOP):
@@ -279,7 +279,7 @@ TEST_F(ServersTest, AServerThatNeverAnswersIsGivenUpAtTheStart) {
     unsetenv("SPEECHD_CMD");
     unsetenv("SPEECHD_ADDRESS");
     EXPECT_LT(took, std::chrono::seconds(8));
-    EXPECT_FALSE(spc::Speech().serverActive);
+    EXPECT_FALSE(spc::SpeechState().serverActive);
     hl::ClearRecords();
     spc::SpeakText("ola");
     spc::WaitSpeech();
@@ -298,7 +298,7 @@ TEST_F(ServersTest, AServerThatTakesTextsAndNeverSpeaksThemGivesWayToTheBuiltInV
   PrivateSpeechd daemon("mute");
   daemon.WriteConfig(root_ / "config");
   StartWithServer("VOZ=1\r\nTIPOSAPI=5\r\n");
-  ASSERT_TRUE(spc::Speech().serverActive);
+  ASSERT_TRUE(spc::SpeechState().serverActive);
   std::vector<pid_t> modules = PrivateSpeechd::ModulePids(root_ / "config");
   ASSERT_FALSE(modules.empty());
   for (pid_t m : modules) ASSERT_EQ(::kill(m, SIGSTOP), 0);
@@ -323,7 +323,7 @@ TEST_F(ServersTest, AServerThatTakesTextsAndNeverSpeaksThemGivesWayToTheBuiltInV
   std::ifstream errIn(errFile);
   std::string err(std::istreambuf_iterator<char>(errIn), {});
   EXPECT_LT(took, std::chrono::seconds(10));
-  EXPECT_FALSE(spc::Speech().serverActive);
+  EXPECT_FALSE(spc::SpeechState().serverActive);
   Names heard = Heard();
   EXPECT_NE(std::find(heard.begin(), heard.end(), "synth"), heard.end());
   size_t first = err.find(spc::kServerLostMessage);
@@ -391,11 +391,11 @@ TEST_F(ServersTest, AnMbrolaThatKeepsFailingGivesWayToTheBuiltInVoiceWithOneMess
   setenv("PATH", ((root_ / "bin").string() + ":" + path).c_str(), 1);
 
   StartWithServer("TIPOSAPI=3\r\n");
-  ASSERT_TRUE(spc::Speech().serverActive);
+  ASSERT_TRUE(spc::SpeechState().serverActive);
   hl::ClearRecords();
   spc::SpeakText("ola");  // no k: the server speaks it
   spc::WaitSpeech();
-  EXPECT_TRUE(spc::Speech().serverActive);
+  EXPECT_TRUE(spc::SpeechState().serverActive);
   Names spoken = Heard();
   EXPECT_FALSE(spoken.empty());
   EXPECT_EQ(std::count(spoken.begin(), spoken.end(), "tts"), long(spoken.size()));
@@ -408,9 +408,9 @@ TEST_F(ServersTest, AnMbrolaThatKeepsFailingGivesWayToTheBuiltInVoiceWithOneMess
   spc::WaitSpeech();
   std::string reported = testing::internal::GetCapturedStderr();
   setenv("PATH", path.c_str(), 1);
-  EXPECT_FALSE(spc::Speech().serverActive);
+  EXPECT_FALSE(spc::SpeechState().serverActive);
   EXPECT_TRUE(eng::ServerDropped());
-  EXPECT_EQ(eng::ServerState().open, nullptr);
+  EXPECT_EQ(eng::ServerSelectionState().open, nullptr);
   // One message, said and written once; the text after it, and the next one, by the built-in
   // voice.
   size_t first = reported.find("deixou de responder");
@@ -466,8 +466,8 @@ TEST_F(EspeakTest, VoiceNumbersCountThePortugueseVoicesFromOne) {
 TEST_F(EspeakTest, SamplesPlayThroughTheWaveEngineAndTheRateIsWordsPerMinute) {
   // Rate 12 reaches this server unchanged (the library's slowest speed, 80 words a minute).
   StartWithServer("VOZ=1\r\nVELOCIDADE=12\r\nTIPOSAPI=4\r\n");
-  ASSERT_TRUE(spc::Speech().serverActive);
-  EXPECT_EQ(eng::ServerState().rate, 12);
+  ASSERT_TRUE(spc::SpeechState().serverActive);
+  EXPECT_EQ(eng::ServerSelectionState().rate, 12);
   const std::string text = "Bom dia, esta \xE9 a voz do sistema.";
   hl::ClearRecords();
   spc::SpeakText(text);
@@ -511,10 +511,10 @@ TEST_F(EspeakTest, TheRateIsKeptWithinTheLibrarysRangeAndAnyPitchIsTaken) {
   for (int pitch : {INT_MIN, -1, 1, 251, INT_MAX}) EXPECT_GT(spoken(0, pitch), 300u) << pitch;
   // The configuration's values are kept within their ranges before they reach the server.
   StartWithServer("VOZ=2147483647\r\nVELOCIDADE=50000\r\nTOM=-2147483648\r\nTIPOSAPI=4\r\n");
-  EXPECT_TRUE(spc::Speech().serverActive);
-  EXPECT_EQ(eng::ServerState().voice, 999);
-  EXPECT_EQ(eng::ServerState().rate, 450);
-  EXPECT_EQ(eng::ServerState().pitch, -10);
+  EXPECT_TRUE(spc::SpeechState().serverActive);
+  EXPECT_EQ(eng::ServerSelectionState().voice, 999);
+  EXPECT_EQ(eng::ServerSelectionState().rate, 450);
+  EXPECT_EQ(eng::ServerSelectionState().pitch, -10);
   spc::EndSpeech();
 }
 
@@ -522,7 +522,7 @@ TEST_F(EspeakTest, TheRateIsKeptWithinTheLibrarysRangeAndAnyPitchIsTaken) {
 // sound in full (the samples are handed over while the editor waits), and the run ends cleanly.
 TEST_F(EspeakTest, ReadingTheFieldWhileTheEditorWaitsSoundsEveryTime) {
   StartWithServer("VOZ=1\r\nTIPOSAPI=4\r\n");
-  ASSERT_TRUE(spc::Speech().serverActive);
+  ASSERT_TRUE(spc::SpeechState().serverActive);
   for (const char* l : {"type casa amarela bonita", "key ctrl+F1", "wait 5000", "key End",
                         "wait 3000", "key ctrl+F1", "wait 5000", "key Enter"})
     ASSERT_TRUE(hl::AddScriptLine(l)) << l;
@@ -564,7 +564,7 @@ TEST_F(EspeakTest, StrictSpeakingEndsWithSynthesisLooseSpeakingWithTheSound) {
 
 TEST_F(EspeakTest, AKeyStopsTheVoiceBetweenBlocks) {
   StartWithServer("VOZ=1\r\nVELOCIDADE=0\r\nTIPOSAPI=4\r\n");
-  ASSERT_TRUE(spc::Speech().serverActive);
+  ASSERT_TRUE(spc::SpeechState().serverActive);
   hl::ClearRecords();
   const uint64_t keyMs = hl::NowMicros() / 1000 + 700;
   ASSERT_TRUE(hl::AddScriptLine("@" + std::to_string(keyMs) + " key x"));

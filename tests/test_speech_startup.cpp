@@ -61,14 +61,14 @@ class SpeechStartupTest : public HeadlessTest {
 TEST_F(SpeechStartupTest, ModuleStartSetsTheEditorSwitchesAndTheLegacyLookup) {
   con::ConfigState().legacyLookup = false;
   spc::SpeechSettingsState().echoTyping = false;
-  spc::Speech().serverKind = 3;
+  spc::SpeechState().serverKind = 3;
   spc::InitSpeech();
   EXPECT_TRUE(S().echoTyping);
   EXPECT_TRUE(S().replaceOnFirstKey);
   EXPECT_TRUE(con::ConfigState().legacyLookup);
-  EXPECT_TRUE(spc::Speech().serverPending);
-  EXPECT_FALSE(spc::Speech().serverActive);
-  EXPECT_EQ(spc::Speech().serverKind, 5);
+  EXPECT_TRUE(spc::SpeechState().serverPending);
+  EXPECT_FALSE(spc::SpeechState().serverActive);
+  EXPECT_EQ(spc::SpeechState().serverKind, 5);
 }
 
 TEST_F(SpeechStartupTest, AMinimalConfigurationGivesTheDefaults) {
@@ -79,23 +79,23 @@ TEST_F(SpeechStartupTest, AMinimalConfigurationGivesTheDefaults) {
   EXPECT_EQ(S().fullStopPause, 250);
   EXPECT_EQ(S().commaPause, 150);
   EXPECT_EQ(S().colonPause, 200);
-  EXPECT_EQ(spc::DiphoneSynth().cut, 0);
-  EXPECT_EQ(spc::DiphoneSynth().minimum, 0);
-  EXPECT_EQ(spc::DiphoneSynth().wordPause, 0);
+  EXPECT_EQ(spc::DiphoneSynthState().cut, 0);
+  EXPECT_EQ(spc::DiphoneSynthState().minimum, 0);
+  EXPECT_EQ(spc::DiphoneSynthState().wordPause, 0);
   EXPECT_FALSE(wav::WaveEngineState().RaiseRate);
   EXPECT_FALSE(wav::WaveEngineState().ShortenSpeech);
   EXPECT_FALSE(con::ConfigState().legacyLookup);
   EXPECT_EQ(S().device, 0);
-  EXPECT_FALSE(spc::Speech().serverActive);
-  EXPECT_EQ(eng::ServerState().openRequests, 0);
+  EXPECT_FALSE(spc::SpeechState().serverActive);
+  EXPECT_EQ(eng::ServerSelectionState().openRequests, 0);
   EXPECT_EQ(con::MagnifierState().factor, 0);
   EXPECT_FALSE(hl::WindowCreated());  // no magnification: the console is not opened for it
   // The folders: the prompt folder gets its backslash; the letter folder comes from the
   // synthesizer's start, the common one from the same key.
-  EXPECT_EQ(spc::Speech().promptFolder, "c:\\som\\p\\");
-  EXPECT_EQ(spc::Speech().letterFolder, "\\som\\letras\\");
-  EXPECT_EQ(spc::Speech().commonFolder, "\\som\\letras\\");
-  EXPECT_TRUE(spc::DiphoneSynth().databaseOpen);
+  EXPECT_EQ(spc::SpeechState().promptFolder, "c:\\som\\p\\");
+  EXPECT_EQ(spc::SpeechState().letterFolder, "\\som\\letras\\");
+  EXPECT_EQ(spc::SpeechState().commonFolder, "\\som\\letras\\");
+  EXPECT_TRUE(spc::DiphoneSynthState().databaseOpen);
 }
 
 TEST_F(SpeechStartupTest, TheSpeedLevelChoosesItsOwnSetOfKeys) {
@@ -118,7 +118,7 @@ TEST_F(SpeechStartupTest, TheSpeedLevelChoosesItsOwnSetOfKeys) {
     Config(tradutor + perLevel);
     spc::StartSpeech(c.level, "");
     EXPECT_EQ(S().speedLevel, c.expected) << c.level << " / " << (c.velocidade ? c.velocidade : "-");
-    EXPECT_EQ(spc::DiphoneSynth().cut, 10 * c.expected);
+    EXPECT_EQ(spc::DiphoneSynthState().cut, 10 * c.expected);
     EXPECT_EQ(S().fullStopPause, 100 * c.expected);
     spc::EndSpeech();
   }
@@ -126,9 +126,9 @@ TEST_F(SpeechStartupTest, TheSpeedLevelChoosesItsOwnSetOfKeys) {
 
 TEST_F(SpeechStartupTest, PerLevelValuesFollowTheirNumberRules) {
   using Get = std::function<int()>;
-  Get cut = [] { return spc::DiphoneSynth().cut; };
-  Get minimum = [] { return spc::DiphoneSynth().minimum; };
-  Get wordPause = [] { return spc::DiphoneSynth().wordPause; };
+  Get cut = [] { return spc::DiphoneSynthState().cut; };
+  Get minimum = [] { return spc::DiphoneSynthState().minimum; };
+  Get wordPause = [] { return spc::DiphoneSynthState().wordPause; };
   Get fullStop = [] { return S().fullStopPause; };
   Get comma = [] { return S().commaPause; };
   Get colon = [] { return S().colonPause; };
@@ -303,7 +303,7 @@ TEST_F(SpeechStartupTest, AServerIsAskedForOnlyWhenConfiguredAndItsRateIsChecked
     spc::InitPrompts();
     Config(c.lines);
     spc::StartSpeech(3, "");
-    const eng::ServerSelection& server = eng::ServerState();
+    const eng::ServerSelection& server = eng::ServerSelectionState();
     EXPECT_EQ(server.openRequests, c.requests) << c.lines;
     if (c.requests) {
       EXPECT_EQ(server.voice, c.voice) << c.lines;
@@ -311,9 +311,9 @@ TEST_F(SpeechStartupTest, AServerIsAskedForOnlyWhenConfiguredAndItsRateIsChecked
       EXPECT_EQ(server.pitch, c.pitch) << c.lines;
       EXPECT_EQ(server.kind, c.kind) << c.lines;
     }
-    EXPECT_EQ(spc::Speech().serverKind, c.kind) << c.lines;
+    EXPECT_EQ(spc::SpeechState().serverKind, c.kind) << c.lines;
     // Only the espeak-ng voices can speak here; otherwise the built-in voice speaks.
-    EXPECT_EQ(spc::Speech().serverActive, c.kind == 4 && espeak) << c.lines;
+    EXPECT_EQ(spc::SpeechState().serverActive, c.kind == 4 && espeak) << c.lines;
     spc::EndSpeech();
   }
   unsetenv("SPEECHD_CMD");
@@ -325,7 +325,7 @@ TEST_F(SpeechStartupTest, ThePromptFolderGetsOneBackslash) {
   for (auto [given, used] : {std::pair{"c:\\som\\p", "c:\\som\\p\\"},
                              std::pair{"c:\\som\\p\\", "c:\\som\\p\\"}, std::pair{"", ""}}) {
     spc::StartSpeech(3, given);
-    EXPECT_EQ(spc::Speech().promptFolder, used);
+    EXPECT_EQ(spc::SpeechState().promptFolder, used);
     spc::EndSpeech();
   }
 }
@@ -355,7 +355,7 @@ TEST_F(SpeechStartupTest, AVoiceThatCannotStartIsReportedAndEndsTheProgramAfterE
     EXPECT_EQ(screen[0], std::string("Erro de inicializa\xC3\xA7\xC3\xA3o: ") + c.code);
     EXPECT_EQ(screen[1], "Banco de dados de voz: REDIRER2");
     EXPECT_EQ(screen[2], "ok");  // the line read before the end
-    EXPECT_FALSE(spc::DiphoneSynth().databaseOpen);
+    EXPECT_FALSE(spc::DiphoneSynthState().databaseOpen);
     EXPECT_FALSE(S().started);
   }
 }
@@ -366,7 +366,7 @@ TEST_F(SpeechStartupTest, EndSpeechWaitsForSpeechAndTheSpeedCanBeChangedWhileRun
   testing_support::WriteBytes(root_ / "som/letras/_longo.wav",
                               testing_support::MakeWav(testing_support::Samples(11025)));
   spc::StartSpeech(2, "c:\\som\\p");
-  EXPECT_EQ(spc::DiphoneSynth().cut, 20);
+  EXPECT_EQ(spc::DiphoneSynthState().cut, 20);
 
   // A second of sound still playing: EndSpeech lets it finish before closing the voice.
   wav::WaveEngineState().NoWait = true;
@@ -376,7 +376,7 @@ TEST_F(SpeechStartupTest, EndSpeechWaitsForSpeechAndTheSpeedCanBeChangedWhileRun
   EXPECT_GE(plat::TickCount() - before, 900u);
   ASSERT_EQ(hl::Sounds().size(), 1u);
   EXPECT_FALSE(hl::Sounds()[0].cut);
-  EXPECT_FALSE(spc::DiphoneSynth().databaseOpen);
+  EXPECT_FALSE(spc::DiphoneSynthState().databaseOpen);
   EXPECT_FALSE(S().started);
   wav::WaveEngineState().NoWait = false;
 
@@ -388,14 +388,14 @@ TEST_F(SpeechStartupTest, EndSpeechWaitsForSpeechAndTheSpeedCanBeChangedWhileRun
   for (const Step& s : steps) {
     spc::ChangeSpeechSpeed(s.level);
     EXPECT_EQ(S().speedLevel, s.expected) << s.level;
-    EXPECT_EQ(spc::DiphoneSynth().cut, 10 * s.expected) << s.level;
-    EXPECT_EQ(spc::Speech().promptFolder, "c:\\som\\p\\");
-    EXPECT_TRUE(spc::DiphoneSynth().databaseOpen);
+    EXPECT_EQ(spc::DiphoneSynthState().cut, 10 * s.expected) << s.level;
+    EXPECT_EQ(spc::SpeechState().promptFolder, "c:\\som\\p\\");
+    EXPECT_TRUE(spc::DiphoneSynthState().databaseOpen);
   }
   // Every setting is read again at the restart.
   Config("[SINTETIZADOR]\r\nCORTEFON2=222\r\n");
   spc::ChangeSpeechSpeed(2);
-  EXPECT_EQ(spc::DiphoneSynth().cut, 222);
+  EXPECT_EQ(spc::DiphoneSynthState().cut, 222);
 }
 
 TEST_F(SpeechStartupTest, AKeyEndsTheWaitOfEndSpeech) {

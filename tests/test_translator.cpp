@@ -178,7 +178,7 @@ TEST_F(TranslatorTest, ExceptionsAreSortedAndTheFirstOfEqualWordsWins) {
   for (int i = 999; i >= 0; --i) text += "w" + std::to_string(i) + "=a" + std::to_string(i) + "\n";
   text += "w5=second\n\n\xE9z=high\nAb=upper\n";
   spc::LoadExceptionsText(text);
-  const auto& table = spc::Translator().exceptions;
+  const auto& table = spc::TranslatorState().exceptions;
   ASSERT_EQ(table.size(), 1003u);
   for (size_t i = 1; i < table.size(); ++i) EXPECT_LE(table[i - 1].first, table[i].first);
   EXPECT_EQ(table.back().first, "\xE9z");  // byte order: 0xE9 after every ASCII letter
@@ -191,7 +191,7 @@ TEST_F(TranslatorTest, ExceptionLinesOutsideTheFormatAreRefused) {
   const string okLine = "y=" + string(250, 'a');    // 252 characters
   spc::LoadExceptionsText("noequals\n=alias\nword=\nword=|comment\n\n\r\n" + longLine + "\n" +
                           okLine + "\r\nk=v\rq=r|x\n");
-  const auto& st = spc::Translator();
+  const auto& st = spc::TranslatorState();
   EXPECT_EQ(st.refusedExceptionLines, 5);
   ASSERT_EQ(st.exceptions.size(), 3u);
   EXPECT_EQ(st.exceptions[0].first, "k");
@@ -202,7 +202,7 @@ TEST_F(TranslatorTest, ExceptionLinesOutsideTheFormatAreRefused) {
   string many;
   for (int i = 0; i < 15100; ++i) many += "p" + std::to_string(i) + "=q\n";
   spc::LoadExceptionsText(many);
-  EXPECT_EQ(spc::Translator().exceptions.size(), 15000u);
+  EXPECT_EQ(spc::TranslatorState().exceptions.size(), 15000u);
   EXPECT_EQ(Looked("p15050"), "p15050");
 }
 
@@ -221,7 +221,7 @@ TEST_F(TranslatorTest, RuleLinesOutsideTheFormatAreRefused) {
       "(A)=3|\n"  // the A list goes on after the B rule
       "( )=blank\n"
       "(_)=under");
-  const auto& st = spc::Translator();
+  const auto& st = spc::TranslatorState();
   EXPECT_EQ(st.refusedRuleLines, 7);
   const auto& a = st.ruleLists['A' - 32];
   ASSERT_EQ(a.size(), 2u);
@@ -240,8 +240,8 @@ TEST_F(TranslatorTest, RuleLinesOutsideTheFormatAreRefused) {
 
 TEST_F(TranslatorTest, LongRuleFieldsAreCut) {
   spc::LoadRulesText("ABCDEFG(HIJKLMN)OPQRSTU=123456789012345|comment\n");
-  const auto& h = spc::Translator().ruleLists['H' - 32];
-  EXPECT_EQ(spc::Translator().cutRuleLines, 1);
+  const auto& h = spc::TranslatorState().ruleLists['H' - 32];
+  EXPECT_EQ(spc::TranslatorState().cutRuleLines, 1);
   ASSERT_EQ(h.size(), 1u);
   EXPECT_EQ(h[0].left, "ABCDE");
   EXPECT_EQ(h[0].centre, "HIJKL");
@@ -264,14 +264,14 @@ TEST_F(TranslatorTest, LoadersReadFilesAndReportMissingOnes) {
 
   // Loading the rules empties the exceptions; a missing file leaves everything empty.
   ASSERT_TRUE(spc::LoadRules(rules));
-  EXPECT_TRUE(spc::Translator().exceptions.empty());
+  EXPECT_TRUE(spc::TranslatorState().exceptions.empty());
   ASSERT_TRUE(spc::LoadExceptions(exc));
   EXPECT_FALSE(spc::LoadRules(plat::ProgramPath((dir / "missing.rgr").string())));
-  EXPECT_TRUE(spc::Translator().exceptions.empty());
-  for (const auto& list : spc::Translator().ruleLists) EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(spc::TranslatorState().exceptions.empty());
+  for (const auto& list : spc::TranslatorState().ruleLists) EXPECT_TRUE(list.empty());
   ASSERT_TRUE(spc::LoadExceptions(exc));
   EXPECT_FALSE(spc::LoadExceptions(plat::ProgramPath((dir / "missing.exc").string())));
-  EXPECT_TRUE(spc::Translator().exceptions.empty());
+  EXPECT_TRUE(spc::TranslatorState().exceptions.empty());
   fs::remove_all(dir);
 }
 

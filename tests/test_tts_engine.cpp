@@ -48,7 +48,7 @@ class TtsEngineTest : public testing_support::HeadlessTest {
     if (HasFatalFailure()) return;
     if (!VoiceInstalled("br4")) GTEST_SKIP() << "mbrola or its br4 voice is not installed";
     eng::InitTtsDriver();
-    plat::MbrolaCounters() = {};
+    plat::MbrolaCountersState() = {};
   }
   void TearDown() override {
     eng::InitTtsDriver();
@@ -151,9 +151,9 @@ TEST_F(TtsEngineTest, OpensWithTheVoicesOwnRateAndFailsCleanly) {
 TEST_F(TtsEngineTest, ServerKindThreeFallsBackWhenItCannotOpen) {
   std::ofstream(root_ / "windows" / "Arauto.ini") << "[BRISATTS]\nMBROLA_DB=zz9\nDIR=/nowhere\n";
   eng::InitServerSelection();
-  EXPECT_EQ(eng::TtsDriver().files.rules, "/nowhere\\portug.nrl");
+  EXPECT_EQ(eng::TtsDriverState().files.rules, "/nowhere\\portug.nrl");
   EXPECT_FALSE(eng::OpenSpeechServer(0, 0, 0, 3));
-  EXPECT_EQ(eng::ServerState().kind, 3);
+  EXPECT_EQ(eng::ServerSelectionState().kind, 3);
   EXPECT_FALSE(eng::ServerIsSpeaking(false));
 }
 
@@ -167,10 +167,10 @@ TEST_F(TtsEngineTest, KindThreeThroughTheServerSelection) {
                                root_ / "winara" / "brisatts" / (std::string("portug.") + ext));
   std::filesystem::copy_file(kDiphones, root_ / "winara" / "brisatts" / "portug.dfn");
   eng::InitServerSelection();
-  EXPECT_EQ(eng::TtsDriver().files.prosody, "\\winara\\brisatts\\portug.pro");
+  EXPECT_EQ(eng::TtsDriverState().files.prosody, "\\winara\\brisatts\\portug.pro");
   ASSERT_TRUE(eng::OpenSpeechServer(0, 3, 11, 3));
-  EXPECT_DOUBLE_EQ(eng::TtsDriver().durationFactor, 0.6);
-  EXPECT_DOUBLE_EQ(eng::TtsDriver().pitchFactor, 2.0);
+  EXPECT_DOUBLE_EQ(eng::TtsDriverState().durationFactor, 0.6);
+  EXPECT_DOUBLE_EQ(eng::TtsDriverState().pitchFactor, 2.0);
   eng::ServerSpeak(Cp("O lago alegre."));
   EXPECT_TRUE(eng::ServerIsSpeaking(false));
   con::PushKey('x');
@@ -180,11 +180,11 @@ TEST_F(TtsEngineTest, KindThreeThroughTheServerSelection) {
   eng::CloseSpeechServer();
   EXPECT_FALSE(plat::MbrolaRunning());
   ASSERT_TRUE(eng::OpenSpeechServer(0, -3, 0, 3));
-  EXPECT_DOUBLE_EQ(eng::TtsDriver().durationFactor, 1.0);
+  EXPECT_DOUBLE_EQ(eng::TtsDriverState().durationFactor, 1.0);
   hl::ClearRecords();
   eng::ServerSpeak(Cp("De novo."));
   while (eng::ServerIsSpeaking(false)) hl::Advance(10);
-  EXPECT_GT(eng::TtsDriver().bytesPlayed, 3000u);
+  EXPECT_GT(eng::TtsDriverState().bytesPlayed, 3000u);
   eng::CloseSpeechServer();
 }
 
@@ -216,7 +216,7 @@ TEST_F(TtsEngineTest, SentencesSoundWordByWord) {
       for (size_t i = a; i < b && i < samples.size(); ++i) energy += double(samples[i]) * samples[i];
       EXPECT_GT(std::sqrt(energy / double(b - a)), 300.0) << c.text << ": " << word;
     };
-    for (const std::string& line : eng::TtsDriver().lastLines) {
+    for (const std::string& line : eng::TtsDriverState().lastLines) {
       if (line.empty()) continue;
       if (line[0] == ';') {
         check();
@@ -233,7 +233,7 @@ TEST_F(TtsEngineTest, SentencesSoundWordByWord) {
     }
     check();
   }
-  EXPECT_EQ(plat::MbrolaCounters().unknownDiphones, 0u);
+  EXPECT_EQ(plat::MbrolaCountersState().unknownDiphones, 0u);
 }
 
 TEST_F(TtsEngineTest, AudioIsPlayedInChunksAndShortAudioIsPadded) {
@@ -251,8 +251,8 @@ TEST_F(TtsEngineTest, AudioIsPlayedInChunksAndShortAudioIsPadded) {
     EXPECT_LE(c->durationMs, 4000u);
     total += c->durationMs;
   }
-  EXPECT_GT(eng::TtsDriver().bytesPlayed, 3u * 64000u);
-  EXPECT_NEAR(double(total), eng::TtsDriver().bytesPlayed / 32.0, chunks.size() + 1.0);
+  EXPECT_GT(eng::TtsDriverState().bytesPlayed, 3u * 64000u);
+  EXPECT_NEAR(double(total), eng::TtsDriverState().bytesPlayed / 32.0, chunks.size() + 1.0);
   for (const auto& b : hl::PlayedBlocks()) {
     EXPECT_EQ(b.format.rate, 16000u);
     EXPECT_EQ(b.format.bits, 16);
@@ -261,12 +261,12 @@ TEST_F(TtsEngineTest, AudioIsPlayedInChunksAndShortAudioIsPadded) {
   eng::TtsSetFactors(1.0, 0.008);
   hl::ClearRecords();
   ASSERT_TRUE(eng::TtsSpeak("a"));
-  EXPECT_EQ(eng::TtsDriver().chunksPlayed, 1);
-  EXPECT_EQ(eng::TtsDriver().bytesPlayed, 256u);
+  EXPECT_EQ(eng::TtsDriverState().chunksPlayed, 1);
+  EXPECT_EQ(eng::TtsDriverState().bytesPlayed, 256u);
   // Durations that come to 0 ms (which would end the engine) are written as 1 ms.
   eng::TtsSetFactors(1.0, 0.0001);
   EXPECT_TRUE(eng::TtsSpeak("a"));
-  EXPECT_EQ(eng::TtsDriver().recoveries, 0);
+  EXPECT_EQ(eng::TtsDriverState().recoveries, 0);
   // Blanks only: nothing at all.
   hl::ClearRecords();
   EXPECT_TRUE(eng::TtsSpeak(" \t\r\n "));
@@ -284,13 +284,13 @@ TEST_F(TtsEngineTest, AWaitingKeyCutsTheSpeech) {
   while (eng::TtsServer().IsSpeaking(false)) hl::Advance(5);
   // The sound ended soon after the key, long before the text's end, and the key is kept.
   EXPECT_LT(hl::NowMicros() - begin, 1500000u);
-  EXPECT_LT(eng::TtsDriver().bytesPlayed, 5u * 64000u);
+  EXPECT_LT(eng::TtsDriverState().bytesPlayed, 5u * 64000u);
   ASSERT_TRUE(con::KeyPressed());
   EXPECT_EQ(con::ReadKey(), 'q');
   // The engine is ready for the next text at once.
   hl::ClearRecords();
   ASSERT_TRUE(eng::TtsSpeak("Sim."));
-  EXPECT_GT(eng::TtsDriver().bytesPlayed, 3000u);
+  EXPECT_GT(eng::TtsDriverState().bytesPlayed, 3000u);
 }
 
 TEST_F(TtsEngineTest, AnEngineThatDiesIsStartedAgain) {
@@ -300,12 +300,12 @@ TEST_F(TtsEngineTest, AnEngineThatDiesIsStartedAgain) {
   kill(first, SIGKILL);
   hl::ClearRecords();
   EXPECT_FALSE(eng::TtsSpeak(Cp("Olá, tudo bem?")));  // the error is reported...
-  EXPECT_EQ(eng::TtsDriver().recoveries, 1);
+  EXPECT_EQ(eng::TtsDriverState().recoveries, 1);
   EXPECT_NE(plat::MbrolaProcessId(), first);
-  EXPECT_GT(eng::TtsDriver().bytesPlayed, 10000u);   // ...and the utterance is still heard
+  EXPECT_GT(eng::TtsDriverState().bytesPlayed, 10000u);   // ...and the utterance is still heard
   hl::ClearRecords();
   EXPECT_TRUE(eng::TtsSpeak(Cp("De novo.")));
-  EXPECT_GT(eng::TtsDriver().bytesPlayed, 3000u);
+  EXPECT_GT(eng::TtsDriverState().bytesPlayed, 3000u);
 }
 
 // The stressed syllable of --phonemes against espeak-ng's on ordinary words. The file gives
@@ -422,14 +422,14 @@ TEST_F(TtsEngineTest, AStoppedEngineNeverHoldsTheProgram) {
   // Without a key.
   stopped = plat::MbrolaProcessId();
   ASSERT_EQ(kill(stopped, SIGSTOP), 0);
-  plat::MbrolaCounters() = {};
+  plat::MbrolaCountersState() = {};
   hl::ClearRecords();
   begin = std::chrono::steady_clock::now();
   EXPECT_FALSE(eng::TtsSpeak(kLongText));
   EXPECT_LT(SecondsSince(begin), 3.0);
-  EXPECT_EQ(plat::MbrolaCounters().hung, 1u);
-  EXPECT_EQ(eng::TtsDriver().recoveries, 1);
-  EXPECT_GT(eng::TtsDriver().bytesPlayed, 100000u);  // the whole text, from the fresh engine
+  EXPECT_EQ(plat::MbrolaCountersState().hung, 1u);
+  EXPECT_EQ(eng::TtsDriverState().recoveries, 1);
+  EXPECT_GT(eng::TtsDriverState().bytesPlayed, 100000u);  // the whole text, from the fresh engine
   EXPECT_TRUE(plat::MbrolaRunning());
 }
 
@@ -483,17 +483,17 @@ TEST_F(FakeEngineTest, AnEngineThatFailsAgainAndAgainIsGivenUp) {
     SCOPED_TRACE(c.what);
     Fake(c.script);
     eng::InitTtsDriver();
-    plat::MbrolaCounters() = {};
+    plat::MbrolaCountersState() = {};
     ASSERT_TRUE(Open());
     auto begin = std::chrono::steady_clock::now();
     EXPECT_TRUE(eng::TtsSpeak(Cp("Olá, tudo bem?")));  // no k: spoken as ever
     EXPECT_FALSE(eng::TtsSpeak(Cp("As casas de campo, as casas de campo.")));
     EXPECT_LT(SecondsSince(begin), 5.0);
-    EXPECT_TRUE(eng::TtsDriver().lost);
-    EXPECT_EQ(eng::TtsDriver().failures, eng::kTtsGiveUpFailures);
-    EXPECT_EQ(plat::MbrolaCounters().hung, c.hung);
+    EXPECT_TRUE(eng::TtsDriverState().lost);
+    EXPECT_EQ(eng::TtsDriverState().failures, eng::kTtsGiveUpFailures);
+    EXPECT_EQ(plat::MbrolaCountersState().hung, c.hung);
     EXPECT_FALSE(eng::TtsSpeak(Cp("Olá.")));
-    EXPECT_EQ(eng::TtsDriver().failures, eng::kTtsGiveUpFailures);
+    EXPECT_EQ(eng::TtsDriverState().failures, eng::kTtsGiveUpFailures);
   }
 }
 

@@ -125,7 +125,7 @@ TEST_F(TtsFrontEndTest, AbbreviationsFileLimitsAndMissingFile) {
   std::string text;
   for (int i = 0; i < 2100; ++i) text += "K" + std::to_string(i) + "=w" + std::to_string(i) + "\n";
   ASSERT_TRUE(eng::tts::LoadAbbreviations(Write("big.abr", text)));
-  EXPECT_EQ(eng::tts::Normalise().abbreviations.size(), eng::tts::kMaxAbbreviations);
+  EXPECT_EQ(eng::tts::NormaliseState().abbreviations.size(), eng::tts::kMaxAbbreviations);
   EXPECT_EQ(eng::tts::AbbreviationLookup("k1999"), "w1999");
   EXPECT_EQ(eng::tts::AbbreviationLookup("K2000"), "");
 }

@@ -312,7 +312,7 @@ int PrintTtsLines(const Arguments& a, const std::vector<std::string>& lines) {
   int code = 0;
   if (!eng::TtsServer().Open(0, 0, 0)) {
     Report("o servidor de texto para fala n\xE3o p\xF4""de ser aberto (o mbrola, a sua voz ou "
-           "os arquivos de dados de " + eng::TtsDriver().files.folder + ")");
+           "os arquivos de dados de " + eng::TtsDriverState().files.folder + ")");
     code = 1;
   }
   for (const std::string& line : code == 0 ? lines : std::vector<std::string>{})
@@ -330,7 +330,7 @@ int VoiceFilesMissing(std::string& folder) {
   std::string letters = con::ReadConfigDirect("TRADUTOR", "dirLetras", "", 80);
   folder = con::ReadConfigDirect("TRADUTOR", "DIRDIFONES", "c:\\winara\\som\\difones", 80);
   if (!folder.empty() && folder.back() != '\\') folder += '\\';
-  const std::string base = folder + spc::DiphoneSynth().databaseName;
+  const std::string base = folder + spc::DiphoneSynthState().databaseName;
   if (letters.empty() || !plat::FolderExists(letters) || !plat::FolderExists(folder) ||
       !plat::FileExists(base + ".IND") || !plat::FileExists(base + ".DIF")) {
     return 1;
@@ -350,7 +350,7 @@ int Run(const Arguments& a, const std::vector<std::string>& lines) {
   int r = VoiceFilesMissing(folder);
   if (r != 0) {
     Report("a voz n\xE3o pode come\xE7""ar (erro " + std::to_string(r) + "): a base de voz " +
-           folder + spc::DiphoneSynth().databaseName +
+           folder + spc::DiphoneSynthState().databaseName +
            (r == 2 ? ", ou as suas regras (regras.rgr) ou exce\xE7\xF5""es (portug.exc)" : ""));
     return 1;
   }
@@ -361,9 +361,9 @@ int Run(const Arguments& a, const std::vector<std::string>& lines) {
     return 1;
   }
   // The built-in voice unless a server is asked for, even where the configuration names one.
-  if (spc::Speech().serverActive) {
+  if (spc::SpeechState().serverActive) {
     eng::CloseSpeechServer();
-    spc::Speech().serverActive = false;
+    spc::SpeechState().serverActive = false;
   }
   if (a.server || a.listVoices) {
     auto number = [](const std::string& section, const std::string& key) {
@@ -381,10 +381,10 @@ int Run(const Arguments& a, const std::vector<std::string>& lines) {
     }
     int rate = number("SERVFALA", "VELOCIDADE");
     if (kind != 4 && rate > 10) rate = 0;
-    spc::Speech().serverActive = eng::OpenSpeechServer(number("SERVFALA", "VOZ"), rate,
+    spc::SpeechState().serverActive = eng::OpenSpeechServer(number("SERVFALA", "VOZ"), rate,
                                                        number("SERVFALA", "TOM"), kind);
-    spc::Speech().serverKind = kind;
-    if (!spc::Speech().serverActive) {
+    spc::SpeechState().serverKind = kind;
+    if (!spc::SpeechState().serverActive) {
       Report("o servidor de fala do tipo " + std::to_string(kind) + " n\xE3o pode ser usado");
       spc::EndSpeech();
       return 1;
@@ -399,7 +399,7 @@ int Run(const Arguments& a, const std::vector<std::string>& lines) {
     return 0;
   }
   if (a.trace) {
-    spc::DiphoneSynth().trace = [](const spc::SynthEvent& e) {
+    spc::DiphoneSynthState().trace = [](const spc::SynthEvent& e) {
       std::printf("%s\n", plat::Cp1252ToUtf8(spc::FormatSynthEvent(e)).c_str());
     };
   }
@@ -423,7 +423,7 @@ int Run(const Arguments& a, const std::vector<std::string>& lines) {
     }
   }
   spc::EndSpeech();
-  spc::DiphoneSynth().trace = nullptr;
+  spc::DiphoneSynthState().trace = nullptr;
   std::fflush(stdout);
 
   if (wave.IsOpen() && !wave.Finish()) {

@@ -28,7 +28,7 @@ namespace eng {
 
 namespace {
 
-TtsDriverState driver;
+TtsDriver driver;
 
 constexpr size_t kHeaderSize = 44;
 const char* const kDefaultFolder = "\\winara\\brisatts\\";
@@ -75,7 +75,7 @@ void Recover() {
 
 void FreeFrontEndTables() {
   tts::InitTranscribe();
-  tts::Prosody().diphones.clear();
+  tts::ProsodyState().diphones.clear();
 }
 
 // Plays the gathered chunk; false when a waiting key has stopped the sound.
@@ -108,11 +108,11 @@ bool Gather(const int16_t* audio, uint32_t n, uint32_t& accumulated, uint32_t& l
 
 }  // namespace
 
-TtsDriverState& TtsDriver() { return driver; }
+TtsDriver& TtsDriverState() { return driver; }
 
 void InitTtsDriver() {
   plat::MbrolaKill();
-  driver = TtsDriverState{};
+  driver = TtsDriver{};
   tts::InitNormalise();
   tts::InitTranscribe();
   tts::InitProsody();

@@ -33,7 +33,7 @@ struct TtsFiles {
   std::string rules, exceptions, abbreviations, prosody, diphones;  // folder + base + extension
 };
 
-struct TtsDriverState {
+struct TtsDriver {
   TtsFiles files;
   bool open = false;            // the engine runs and the data files are loaded
   std::string databasePath;     // kept from one open to the next
@@ -50,7 +50,7 @@ struct TtsDriverState {
   int failures = 0;    // engine failures since the server was opened
   bool lost = false;   // given up after repeated failures: nothing more is asked of the engine
 };
-TtsDriverState& TtsDriver();
+TtsDriver& TtsDriverState();
 void InitTtsDriver();
 
 // Reads MBROLA_DB, DIR and BASE of section BRISATTS, as at the runtime's reset (the legacy
@@ -68,7 +68,7 @@ std::vector<std::string> TtsFrontEnd(const std::string& text);
 std::vector<std::string> TtsPhonemes(const std::string& text);
 // Speaks text, handing the audio to the WAV engine as it comes. False when the engine failed
 // on the way (it is started again, and the rest of the text goes on) or has been given up
-// (TtsDriver().lost).
+// (TtsDriverState().lost).
 bool TtsSpeak(const std::string& text);
 bool TtsIsSpeaking();
 void TtsStop();

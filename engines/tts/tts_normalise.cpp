@@ -10,7 +10,7 @@ namespace eng::tts {
 
 namespace {
 
-NormaliseState state;
+Normalise state;
 
 const std::vector<std::string>& Words(std::initializer_list<const char*> utf8,
                                       std::vector<std::string>& table) {
@@ -88,9 +88,9 @@ bool IsInnerApostrophe(const std::string& text, size_t pos) {
 
 }  // namespace
 
-NormaliseState& Normalise() { return state; }
+Normalise& NormaliseState() { return state; }
 
-void InitNormalise() { state = NormaliseState{}; }
+void InitNormalise() { state = Normalise{}; }
 
 bool IsLetter(char ch) {
   unsigned char c = static_cast<unsigned char>(LowerChar(ch));

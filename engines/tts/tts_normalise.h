@@ -12,10 +12,10 @@ namespace eng::tts {
 
 constexpr size_t kMaxAbbreviations = 2000;
 
-struct NormaliseState {
+struct Normalise {
   std::vector<std::pair<std::string, std::string>> abbreviations;  // (KEY, expansion), file order
 };
-NormaliseState& Normalise();
+Normalise& NormaliseState();
 void InitNormalise();
 
 // Reads the abbreviations file (lines KEY=expansion; ";" comments). Lines beyond the 2000th

@@ -23,7 +23,7 @@ namespace eng::tts {
 
 namespace {
 
-ProsodyState state;
+Prosody state;
 
 bool Fail(const std::string& message) {
   plat::MessageBox(message, "");
@@ -88,9 +88,9 @@ size_t LastSyllable(const std::vector<std::string>& lines, size_t first) {
 
 }  // namespace
 
-ProsodyState& Prosody() { return state; }
+Prosody& ProsodyState() { return state; }
 
-void InitProsody() { state = ProsodyState{}; }
+void InitProsody() { state = Prosody{}; }
 
 namespace {
 
@@ -195,7 +195,7 @@ bool ReadProsody(const std::vector<std::string>& body, const std::string& keyErr
 bool LoadProsody(const std::string& fileName) {
   std::string cur = state.cur;
   std::vector<std::string> diphones = std::move(state.diphones);
-  state = ProsodyState{};
+  state = Prosody{};
   state.cur = cur;
   state.diphones = std::move(diphones);
   std::vector<std::string> lines, body;

@@ -19,7 +19,7 @@ struct Pattern {
   std::string value;                    // three characters: digits, the first may be "?"
 };
 
-struct ProsodyState {
+struct Prosody {
   std::vector<std::pair<std::string, int>> durations;         // file order
   std::vector<std::pair<std::string, std::string>> keys;      // (WORD, KEY), sorted
   int hertz = 230;
@@ -28,7 +28,7 @@ struct ProsodyState {
   std::vector<std::string> diphones;  // "P1-P2", in capitals, sorted
   std::string cur;  // the last phoneme of the previous BuildPhonemeLines call
 };
-ProsodyState& Prosody();
+Prosody& ProsodyState();
 void InitProsody();
 
 // Shows a message box for a faulty file and returns false.

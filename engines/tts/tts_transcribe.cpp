@@ -20,7 +20,7 @@ namespace eng::tts {
 
 namespace {
 
-TranscribeState state;
+Transcribe state;
 
 bool In(char c, const std::string& upperSet) {
   return c != 0 && upperSet.find(UpperChar(c)) != std::string::npos;
@@ -138,7 +138,7 @@ bool OutputIsSafe(const std::string& output) {
 
 }  // namespace
 
-TranscribeState& Transcribe() { return state; }
+Transcribe& TranscribeState() { return state; }
 
 void InitTranscribe() {
   for (auto& list : state.rules) list.clear();

@@ -17,11 +17,11 @@ struct Rule {
   std::string left, target, right, output;
 };
 
-struct TranscribeState {
+struct Transcribe {
   std::vector<Rule> rules[256];  // by the first character of the target
   std::vector<std::pair<std::string, std::string>> exceptions;  // (WORD, ALIAS), sorted
 };
-TranscribeState& Transcribe();
+Transcribe& TranscribeState();
 void InitTranscribe();
 
 bool LoadTranscriptionRules(const std::string& fileName);

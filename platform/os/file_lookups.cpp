@@ -107,13 +107,13 @@ bool IsBareFileName(const std::string& name) {
   return name.find_first_of("\\/:") == std::string::npos;
 }
 
-Lookups& FileLookups() {
-  static Lookups lookups;
+FileLookups& FileLookupsState() {
+  static FileLookups lookups;
   return lookups;
 }
 
 std::string ExecutablePath() {
-  Lookups& lookups = FileLookups();
+  FileLookups& lookups = FileLookupsState();
   if (!lookups.exeKnown) {
     lookups.exe = ExecutableFile();
     lookups.exeKnown = true;
@@ -122,7 +122,7 @@ std::string ExecutablePath() {
 }
 
 const FolderListing* Listing(const std::string& folder, bool trusted) {
-  Lookups& lookups = FileLookups();
+  FileLookups& lookups = FileLookupsState();
   auto it = lookups.folders.find(folder);
   struct stat st;
   bool statted = false;
@@ -183,18 +183,18 @@ std::string ExecutableFolder() {
 }
 
 void InitFileLookups() {
-  Lookups& lookups = FileLookups();
+  FileLookups& lookups = FileLookupsState();
   const uint64_t writes = lookups.writes;  // a count over the whole run
-  lookups = Lookups();
+  lookups = FileLookups();
   lookups.writes = writes;
 }
 
-uint64_t FileWriteCount() { return FileLookups().writes; }
+uint64_t FileWriteCount() { return FileLookupsState().writes; }
 
-uint64_t ProfileReadCount() { return FileLookups().profileReads; }
+uint64_t ProfileReadCount() { return FileLookupsState().profileReads; }
 
 void NoteFileWritten(const std::string& linuxPath) {
-  Lookups& lookups = FileLookups();
+  FileLookups& lookups = FileLookupsState();
   // Writes are rare (a saved consultation, the reader's temporary file): everything remembered
   // goes, so no other spelling of the same file or folder (a link, a relative path) stays stale.
   (void)linuxPath;

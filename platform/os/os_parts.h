@@ -147,7 +147,7 @@ constexpr size_t kMaxKeptFolders = 256;
 constexpr size_t kMaxMappedPaths = 1024;
 constexpr size_t kMaxKeptProfiles = 16;
 
-struct Lookups {
+struct FileLookups {
   bool exeKnown = false;
   std::string exe;
   bool dataRootKnown = false;
@@ -162,7 +162,7 @@ struct Lookups {
 };
 
 // The one store of what the lookups remember (reset by InitFileLookups).
-Lookups& FileLookups();
+FileLookups& FileLookupsState();
 
 // The executable's Linux path, asked of the system once; empty when the system does not say.
 std::string ExecutablePath();

@@ -28,7 +28,7 @@ namespace plat {
 using namespace os;
 
 std::string DataRoot() {
-  Lookups& lookups = FileLookups();
+  FileLookups& lookups = FileLookupsState();
   const char* envValue = std::getenv("HEXAFALA_DATA");
   const std::string env = envValue ? std::string(envValue) : std::string();
   if (lookups.dataRootKnown && lookups.dataRootEnv == env) return lookups.dataRoot;
@@ -98,7 +98,7 @@ void StatInto(const std::string& linuxPath, struct stat* st, bool* exists) {
 
 // A path mapped before, still valid when the folders that decided it are unchanged; a stale
 // one is forgotten.
-bool Remembered(Lookups& lookups, const std::string& memoKey, struct stat* st, bool* exists,
+bool Remembered(FileLookups& lookups, const std::string& memoKey, struct stat* st, bool* exists,
                 std::string& out) {
   auto it = lookups.mapped.find(memoKey);
   if (it == lookups.mapped.end()) return false;
@@ -182,7 +182,7 @@ std::string ChooseEntry(Walk& walk, const std::vector<std::string>& parts, size_
 }  // namespace
 
 std::string Resolve(const std::string& programPathIn, struct stat* st, bool* exists) {
-  Lookups& lookups = FileLookups();
+  FileLookups& lookups = FileLookupsState();
   if (exists) *exists = false;
   // A zero byte ends the path, as it would end the program's string.
   std::string programPath = programPathIn.substr(0, programPathIn.find('\0'));

@@ -28,7 +28,7 @@ namespace {
 // Reads and parses a profile (Linux path), or finds it parsed and unchanged since; st is what
 // a stat of the path just gave. Null when the file cannot be read.
 const ProfileImage* Profile(const std::string& linuxPath, const struct stat& st) {
-  Lookups& lookups = FileLookups();
+  FileLookups& lookups = FileLookupsState();
   auto it = lookups.profiles.find(linuxPath);
   if (it != lookups.profiles.end()) {
     if (it->second.settled && it->second.sig == SignatureOf(st)) return &it->second;

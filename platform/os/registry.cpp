@@ -146,7 +146,7 @@ std::string FindAppDataFolder(const std::string& xdg, const std::string& homeEnv
 }  // namespace
 
 std::string AppDataFolder() {
-  Lookups& lookups = FileLookups();
+  FileLookups& lookups = FileLookupsState();
   std::string xdg = Getenv("XDG_CONFIG_HOME");
   std::string homeEnv = Getenv("HOME");
   std::string env = xdg + '\0' + homeEnv;

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> dif(data + 2 + n, data + size);
 
   spc::InitDiphoneSynth();
-  spc::DiphoneState& synth = spc::DiphoneSynth();
+  spc::DiphoneSynth& synth = spc::DiphoneSynthState();
   bool accepted = spc::LoadDiphoneDatabase(index, dif);
   size_t records = index.size() / spc::kIndexRecordSize;
   if (!accepted) {

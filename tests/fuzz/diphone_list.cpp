@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   using namespace eng::tts;
   Check(LoadDiphoneList(FuzzFile()));
-  const auto& list = Prosody().diphones;
+  const auto& list = ProsodyState().diphones;
   Check(std::is_sorted(list.begin(), list.end()));
   for (const std::string& d : list) {
     Check(d.find('-') != std::string::npos);

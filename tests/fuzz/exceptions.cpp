@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   spc::LoadExceptionsText(bytes);
-  const auto& table = spc::Translator().exceptions;
+  const auto& table = spc::TranslatorState().exceptions;
   Check(table.size() <= spc::kMaxExceptions);
   for (size_t i = 1; i < table.size(); ++i) Check(!(table[i].first < table[i - 1].first));
 

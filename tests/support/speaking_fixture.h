@@ -32,7 +32,7 @@ class SpeakingTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     if (HasFatalFailure()) return;
-    spc::SpeechState& s = spc::Speech();
+    spc::Speech& s = spc::SpeechState();
     s.promptFolder = "\\som\\hexafala\\";
     s.commonFolder = "\\som\\comum\\";
     s.letterFolder = "\\som\\letras\\";

@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
   }
 
   spc::InitDiphoneSynth();
-  spc::DiphoneState& synth = spc::DiphoneSynth();
+  spc::DiphoneSynth& synth = spc::DiphoneSynthState();
   synth.dryRun = true;
   if (!letters.empty()) synth.letterFolder = letters + "/";
 

@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
               "hard-cuts/s  dtw-same/nearest (of %zu words)\n", dtwWords.size());
   double firstLength = 0;
   for (int level = 1; level <= 5; ++level) {
-    spc::DiphoneState& synth = spc::DiphoneSynth();
+    spc::DiphoneSynth& synth = spc::DiphoneSynthState();
     std::string digit = std::to_string(level);
     synth.cut = settings["CORTEFON" + digit];
     synth.minimum = settings["SOBRAFON" + digit];

@@ -40,7 +40,7 @@ struct Run {
 // for the run and cleared afterwards.
 inline Run Speak(const std::vector<std::string>& phonetics) {
   Run run;
-  spc::DiphoneState& synth = spc::DiphoneSynth();
+  spc::DiphoneSynth& synth = spc::DiphoneSynthState();
   size_t pos = 0;
   bool afterPause = true;
   synth.output = [&](const uint8_t* p, size_t n) { run.audio.insert(run.audio.end(), p, p + n); };

@@ -69,7 +69,7 @@ struct MbrolaProcessState {
   uint64_t receivedBytes = 0;  // audio received since the last end
   std::string errText;         // an unfinished warning line
   std::vector<pid_t> zombies;  // killed children not yet reaped
-  MbrolaCounts counts;
+  MbrolaCounters counts;
 };
 
 MbrolaProcessState state;
@@ -466,6 +466,6 @@ void InitMbrolaProcess() {
 
 int MbrolaProcessId() { return static_cast<int>(state.pid); }
 
-MbrolaCounts& MbrolaCounters() { return state.counts; }
+MbrolaCounters& MbrolaCountersState() { return state.counts; }
 
 }  // namespace plat

@@ -70,11 +70,11 @@ int MbrolaProcessId();
 // empty lines not counted; the diphones asked for are about as many), the child's warnings
 // about diphones its database lacks (the end marks not counted), and children killed because
 // they stopped answering or sent endless audio.
-struct MbrolaCounts {
+struct MbrolaCounters {
   uint64_t linesWritten = 0;
   uint64_t unknownDiphones = 0;
   uint64_t hung = 0;
 };
-MbrolaCounts& MbrolaCounters();
+MbrolaCounters& MbrolaCountersState();
 
 }  // namespace plat
