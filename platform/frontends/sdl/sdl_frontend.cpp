@@ -5,6 +5,8 @@
 // are parts of their own (sdl_parts.h).
 #include "platform/frontends/sdl/sdl_frontend.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,6 +119,11 @@ class SdlFrontend : public Frontend {
     }
     ttfReady_ = true;
     wakeEvent_ = SDL_RegisterEvents(1);
+    // Drivers with no events of their own (the dummy and offscreen ones, used unattended): SDL
+    // waits for an event there by looking again every millisecond, so a posted message could
+    // wait that long, and longer on a busy machine, before anything sees it. The front end then
+    // waits for the messages itself.
+    ownWait_ = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
     // Without a sound card the program goes on silent: opening the device then fails.
     sound_.Start();
     startUs_ = MonotonicMicros();
@@ -149,10 +156,24 @@ class SdlFrontend : public Frontend {
         left = timeoutMs - static_cast<int>(elapsed);
       }
       SDL_Event e;
-      int got = left < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, left);
-      if (!got) {
-        if (left < 0) SDL_Delay(1);  // an error: do not spin
-        continue;
+      int got;
+      if (ownWait_) {
+        // SDL's own events first; then sleep until a message is posted, looking at SDL again
+        // after a short while for what it makes on threads of its own.
+        got = SDL_PollEvent(&e);
+        if (!got) {
+          int slice = left < 0 ? kOwnWaitSliceMs : std::min(left, kOwnWaitSliceMs);
+          std::unique_lock<std::mutex> lock(wakeMutex_);
+          wakeCv_.wait_for(lock, std::chrono::milliseconds(slice), [this] { return woken_; });
+          woken_ = false;
+          continue;
+        }
+      } else {
+        got = left < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, left);
+        if (!got) {
+          if (left < 0) SDL_Delay(1);  // an error: do not spin
+          continue;
+        }
       }
       std::vector<SDL_Event> batch{e};
       while (SDL_PollEvent(&e)) batch.push_back(e);
@@ -161,8 +182,14 @@ class SdlFrontend : public Frontend {
   }
 
   void Wake() override {
-    // One wake-up event at a time is enough; safe from the audio thread.
-    if (!videoReady_ || wakePending_.exchange(true)) return;
+    // Safe from any thread. The own wait ends at once; SDL's wait ends on a wake-up event, of
+    // which one at a time is enough.
+    {
+      std::lock_guard<std::mutex> lock(wakeMutex_);
+      woken_ = true;
+    }
+    wakeCv_.notify_one();
+    if (!videoReady_ || ownWait_ || wakePending_.exchange(true)) return;
     SDL_Event e;
     SDL_zero(e);
     e.type = wakeEvent_;
@@ -289,8 +316,14 @@ class SdlFrontend : public Frontend {
     }
   }
 
+  static constexpr int kOwnWaitSliceMs = 10;
+
   bool videoReady_ = false, ttfReady_ = false;
   uint32_t wakeEvent_ = 0;
+  bool ownWait_ = false;
+  std::mutex wakeMutex_;
+  std::condition_variable wakeCv_;
+  bool woken_ = false;  // under wakeMutex_
   std::atomic<bool> wakePending_{false};
   uint64_t startUs_ = 0;
 
