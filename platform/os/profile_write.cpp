@@ -28,15 +28,6 @@ struct Line {
   std::string end;   // "\r\n", "\n", "\r" or "" (the last line of a file without a final end)
 };
 
-bool IsValidUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    uint32_t cp;
-    i += DecodeUtf8(s, i, cp);
-    if (cp == kUtf8Invalid) return false;
-  }
-  return true;
-}
-
 std::vector<Line> SplitLines(std::string_view text) {
   std::vector<Line> lines;
   size_t i = 0;
