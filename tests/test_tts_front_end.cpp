@@ -166,7 +166,10 @@ TEST_F(TtsFrontEndTest, RuleContexts) {
       // blanks before a comment are not part of the phonemes.
       "(K)=k x|a blank inside\n(K)=k2 \t|trailing blanks\n(K)=k\n"
       // The one blank kept: a pause of a given length.
-      "(V)=v&_ 300|a pause\n(X)=_ 30x\n(X)=x\n")));
+      "(V)=v&_ 300|a pause\n(X)=_ 30x\n(X)=x\n"
+      // A damaged rule whose pieces are empty: no phoneme without a sound (a stress mark alone
+      // would reach the engine as a line without a phoneme); the mark goes to the next one.
+      "(W)=&w&&y&\n")));
   struct Case {
     const char* word;
     int stress;
@@ -179,7 +182,7 @@ TEST_F(TtsFrontEndTest, RuleContexts) {
       {"FS", 0, "F2"},     {"FA", 0, "f a"},   {"GL", 0, "G1"},     {"GT", 0, "G2"},
       {"G", 0, "g"},       {"AJ", 1, ">a j"},  {"BAB", 2, "B2 >a B1"}, {"HA", 1, ">a"},
       {"BA", 1, ">B2 a"},  {"K", 0, "k2"},     {"KA", 0, "k2 a"},   {"VA", 0, "v _ 300 a"},
-      {"X", 0, "x"},
+      {"X", 0, "x"},       {"W", 1, ">w y"},   {"AW", 2, "a >w y"},
   };
   for (const Case& c : cases) {
     Lines out;

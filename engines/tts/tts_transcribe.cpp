@@ -325,6 +325,17 @@ int StressPosition(const std::string& word) {
   return r;
 }
 
+namespace {
+
+// Something to sound besides the stress and diaeresis marks.
+bool HasSound(const std::string& phoneme) {
+  return std::any_of(phoneme.begin(), phoneme.end(), [](char c) {
+    return c != '>' && c != static_cast<char>(0xA8);
+  });
+}
+
+}  // namespace
+
 void ApplyTranscriptionRules(const std::string& w, int stress, std::vector<std::string>& out) {
   size_t p = 0;  // 0-based; the stress position is 1-based
   bool due = stress > 0;
@@ -353,18 +364,23 @@ void ApplyTranscriptionRules(const std::string& w, int stress, std::vector<std::
       }
       char c = match->output[k];
       if (c == '&') {
-        out.push_back(phoneme);
-        phoneme.clear();
+        // A piece that is only a stress mark (a damaged rule: "&" at the start, "&&") is no
+        // phoneme: the mark goes on to the next one.
+        if (HasSound(phoneme)) {
+          out.push_back(phoneme);
+          phoneme.clear();
+        }
       } else {
         phoneme += c;
       }
     }
-    if (used > 0) {
+    if (used > 0 && HasSound(phoneme)) {
       out.push_back(phoneme);
       phoneme.clear();
     }
     p += match->target.size();
   }
+  if (!HasSound(phoneme)) phoneme.clear();
   out.push_back(phoneme);
 }
 
