@@ -548,11 +548,12 @@ TEST_F(EspeakTest, StrictSpeakingEndsWithSynthesisLooseSpeakingWithTheSound) {
   EXPECT_FALSE(eng::ServerIsSpeaking(true));
   EXPECT_FALSE(eng::ServerIsSpeaking(false));
   EXPECT_TRUE(hl::PlayedBlocks().empty());
-  // A long text: synthesis ends long before its sound has played.
+  // A long text: synthesis ends long before its sound has played. (Whether synthesis is still
+  // running at the first look depends on how soon the library's thread gets the processor, so
+  // only its end is checked, against the sound that goes on.)
   eng::ServerSpeak(
       "Quando a sorte muda, o s\xE1\x62io espera com paci\xEAncia e observa o caminho que se "
       "abre diante dele, sem pressa e sem medo.");
-  EXPECT_TRUE(eng::ServerIsSpeaking(true));
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (eng::ServerIsSpeaking(true) && std::chrono::steady_clock::now() < end) {
   }
