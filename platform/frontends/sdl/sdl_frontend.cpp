@@ -235,12 +235,9 @@ class SdlFrontend : public Frontend {
         input_.FocusLost();
         atspi::FocusChanged(false);
         break;
-      case SDL_WINDOWEVENT_CLOSE: {
-        Message m;
-        m.message = WM_CLOSE;
-        QueuePush(m);
+      case SDL_WINDOWEVENT_CLOSE:
+        PushClose();
         break;
-      }
       case SDL_WINDOWEVENT_MOVED:
         window_.Placed();
         break;
@@ -262,6 +259,12 @@ class SdlFrontend : public Frontend {
       default:
         break;
     }
+  }
+
+  static void PushClose() {
+    Message m;
+    m.message = WM_CLOSE;
+    QueuePush(m);
   }
 
   void Translate(const std::vector<SDL_Event>& batch) {
@@ -295,13 +298,10 @@ class SdlFrontend : public Frontend {
         case SDL_WINDOWEVENT:
           WindowEvent(e.window);
           break;
-        case SDL_QUIT: {
+        case SDL_QUIT:
           // A request to end from outside (a signal, the session closing): as closing the window.
-          Message m;
-          m.message = WM_CLOSE;
-          QueuePush(m);
+          PushClose();
           break;
-        }
         case SDL_RENDER_DEVICE_RESET:
           // Every texture is gone: build them again and have the console repaint.
           window_.RebuildResources();
