@@ -67,15 +67,20 @@ cmp -s "$user" "$work/before.ini" || fail "a refused --set changed the file"
 "$config" --set TRADUTOR/VELOCIDADE=2 || fail "--set 2"
 [ "$("$config" --get TRADUTOR/VELOCIDADE)" = 2 ] || fail "--set did not write 2"
 
-# A configuration folder that cannot be written: said on the screen, the file as it was.
+# A configuration folder that cannot be written: said on the screen, the file as it was. The
+# superuser may write anywhere, so for it the folder is mounted read-only in a mount namespace of
+# the run's own (the program then need not reach the build folder as another user).
+folder="$XDG_CONFIG_HOME/Arauto"
 if [ "$(id -u)" = 0 ]; then
-  run() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
-  chown -R 65534:65534 "$work"
+  run() {
+    unshare -m sh -c 'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && shift && exec "$@"' \
+      "$folder" x "$@"
+  }
 else
   run() { "$@"; }
 fi
 cp "$user" "$work/before.ini"
-chmod 555 "$XDG_CONFIG_HOME/Arauto"
+chmod 555 "$folder"
 printf 'key Down\nkey Right\nkey End\nkey Up\nkey Enter\nkey Esc\n' > "$work/ro.txt"
 run "$config" --frontend=headless --script="$work/ro.txt" --transcript="$work/out.txt" || true
 grep -q 'Nada foi gravado' "$work/out.txt" || fail "the failed save is not said"
