@@ -14,10 +14,11 @@
 // or more (100 unless told; 0 leaves this out), each spoken on its own by the voice and by
 // espeak-ng's pt-br voice at its own rate, compared by their cepstral frames along a dynamic time
 // warp; the figure is the mean over the words of the distance to espeak-ng's same word over the
-// distance to its nearest other word (lower is nearer; 1, no nearer than another word).
+// distance to its nearest other word (lower is nearer; 1, no nearer than another word); beside
+// it the same against espeak-ng's words in 8-bit samples, the format of the voice's units.
 // --baseline also gives the figure of espeak-ng's own words spoken as the voice's units are (on one
-// flat pitch at rate 190, then also in 8-bit samples), about the floor a voice made of such
-// units can reach. With --detail,
+// flat pitch at rate 190, then also in 8-bit samples, against espeak-ng's words as they are and
+// in 8-bit samples), about the floor a voice made of such units can reach. With --detail,
 // the sounds that end in a hard cut at level 5, the joins with a gap, and the words farthest from
 // espeak-ng's (with the word each is nearer to).
 #include <espeak-ng/speak_lib.h>
@@ -149,6 +150,14 @@ bool PeerRenderings(const std::vector<std::string>& words, bool flat,
   return rate == 2 * static_cast<int>(spc::kSynthRate) || rate == static_cast<int>(spc::kSynthRate);
 }
 
+// Samples in 8 bits, as the voice's database holds them: the loudest sample at 120 steps.
+std::vector<double> EightBit(std::vector<double> s) {
+  double peak = 1;
+  for (double v : s) peak = std::max(peak, std::fabs(v));
+  for (double& v : s) v = std::clamp(std::round(v * 120 / peak), -128.0, 127.0);
+  return s;
+}
+
 // The n most frequent words of four letters or more, the most frequent first (ties in byte order).
 std::vector<std::string> FrequentWords(const std::vector<std::string>& words, size_t n) {
   std::map<std::string, int> counts;
@@ -227,7 +236,7 @@ int main(int argc, char** argv) {
 
   // The words compared with espeak-ng's, and espeak-ng's frames of them.
   const std::vector<std::string> dtwWords = FrequentWords(Words(runs), peerWords);
-  std::vector<voice_measures::Frames> peerFrames;
+  std::vector<voice_measures::Frames> peerFrames, peerFrames8;
   if (!dtwWords.empty()) {
     std::vector<std::string> utf8;
     for (const std::string& w : dtwWords) utf8.push_back(plat::Cp1252ToUtf8(w));
@@ -236,7 +245,10 @@ int main(int argc, char** argv) {
       std::cerr << "voice_measure: espeak-ng's pt-br voice cannot be used\n";
       return 1;
     }
-    for (const auto& r : rendered) peerFrames.push_back(voice_measures::CepstralFrames(r));
+    for (const auto& r : rendered) {
+      peerFrames.push_back(voice_measures::CepstralFrames(r));
+      peerFrames8.push_back(voice_measures::CepstralFrames(EightBit(r)));
+    }
     if (baseline) {
       rendered.clear();
       PeerRenderings(utf8, true, rendered);
@@ -249,16 +261,15 @@ int main(int argc, char** argv) {
       // The same words in 8-bit samples (each word's loudest sample at 120 steps), as the
       // voice's database holds them.
       flat.clear();
-      for (auto r : rendered) {
-        double peak = 1;
-        for (double v : r) peak = std::max(peak, std::fabs(v));
-        for (double& v : r) v = std::clamp(std::round(v * 120 / peak), -128.0, 127.0);
-        flat.push_back(voice_measures::CepstralFrames(r));
-      }
+      for (auto r : rendered) flat.push_back(voice_measures::CepstralFrames(EightBit(r)));
       ratios = voice_measures::SameOverNearestWrong(flat, peerFrames);
       mean = 0;
       for (double r : ratios) mean += r / static_cast<double>(ratios.size());
       std::printf("the same in 8-bit samples: %.3f\n", mean);
+      ratios = voice_measures::SameOverNearestWrong(flat, peerFrames8);
+      mean = 0;
+      for (double r : ratios) mean += r / static_cast<double>(ratios.size());
+      std::printf("the same against espeak-ng's own in 8-bit samples: %.3f\n", mean);
     }
   }
   const std::vector<std::string> dtwPhonetics = voice_measures::Phonetics(dtwWords);
@@ -277,7 +288,7 @@ int main(int argc, char** argv) {
   std::printf("%zu text runs, %zu words, %zu syllables\n", runs.size(), Words(runs).size(),
               syllables);
   std::printf("level  gaps-at-joins  not-closure  vowel-dips>30dB  stress  syll/s  length  "
-              "hard-cuts/s  dtw-same/nearest (of %zu words)\n", dtwWords.size());
+              "hard-cuts/s  dtw-same/nearest (of %zu words; against 8 bits)\n", dtwWords.size());
   double firstLength = 0;
   for (int level = 1; level <= 5; ++level) {
     spc::DiphoneSynth& synth = spc::DiphoneSynthState();
@@ -294,18 +305,21 @@ int main(int argc, char** argv) {
     double speechSeconds = 0;
     for (const auto& s : text.sounds) speechSeconds += static_cast<double>(s.length) / spc::kSynthRate;
     double stress = voice_measures::StressRatio(stressWords);
-    double dtw = 0;
+    double dtw = 0, dtw8 = 0;
     if (!dtwWords.empty()) {
-      std::vector<double> ratios = voice_measures::SameOverNearestWrong(oursFrames(), peerFrames);
+      const std::vector<voice_measures::Frames> ours = oursFrames();
+      std::vector<double> ratios = voice_measures::SameOverNearestWrong(ours, peerFrames);
       for (double r : ratios) dtw += r / static_cast<double>(std::max<size_t>(ratios.size(), 1));
+      ratios = voice_measures::SameOverNearestWrong(ours, peerFrames8);
+      for (double r : ratios) dtw8 += r / static_cast<double>(std::max<size_t>(ratios.size(), 1));
     }
-    std::printf("%5d  %5.1f%% of %-5zu  %5.1f%%      %5.1f%% of %-4zu   %5.2f  %6.2f  %6.3f  %6.3f       %5.3f\n",
+    std::printf("%5d  %5.1f%% of %-5zu  %5.1f%%      %5.1f%% of %-4zu   %5.2f  %6.2f  %6.3f  %6.3f       %5.3f  %5.3f\n",
                 level, 100.0 * static_cast<double>(j.gaps) / std::max<size_t>(j.joins, 1), j.joins,
                 100.0 * static_cast<double>(j.gaps - j.closureGaps) / std::max<size_t>(j.joins, 1),
                 100.0 * static_cast<double>(j.deepDips) / std::max<size_t>(j.vowelJoins, 1),
                 j.vowelJoins, stress, static_cast<double>(syllables) / seconds,
                 seconds / firstLength,
-                static_cast<double>(voice_measures::HardCuts(text)) / speechSeconds, dtw);
+                static_cast<double>(voice_measures::HardCuts(text)) / speechSeconds, dtw, dtw8);
   }
   if (detail) {
     // Which sounds end in a hard cut at level 5, most frequent first.
