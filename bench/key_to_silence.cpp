@@ -28,8 +28,8 @@
 // Each speech server that plays through the WAV engine also gets a first-sample line: from
 // ServerSpeak of a short sentence until its first period is handed to the device.
 // Prints, for each case, min / p50 / p95 / max in milliseconds. Targets on the real front end:
-// key-to-silence p95 at most one device period + 1 ms, key-to-echo p95 at most 30 ms, the first
-// sample of a short sentence within 10 ms.
+// key-to-silence at most one device period + 1 ms (p95 and max), key-to-echo at most 30 ms, the
+// first sample of a short sentence within 10 ms.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -572,11 +572,14 @@ int main(int argc, char** argv) {
       std::vector<FirstCase> firsts;
       double periodMs = 0;
       if (Real(cuts, period, cases, echo, firsts, periodMs)) {
-        double limit = 0;
+        double limit = 0, worst = 0;
         for (const RealCase& c : cases) {
           c.silence.Print((c.name + ": to silence").c_str());
           c.reset.Print((c.name + ": to the reset").c_str());
-          if (!c.silence.ms.empty()) limit = std::max(limit, c.silence.At(0.95));
+          if (!c.silence.ms.empty()) {
+            limit = std::max(limit, c.silence.At(0.95));
+            worst = std::max(worst, c.silence.At(1));
+          }
         }
         echo.Print("real, key-to-echo (question field)");
         for (const FirstCase& f : firsts) {
@@ -587,9 +590,12 @@ int main(int argc, char** argv) {
         }
         std::printf("worst key-to-silence p95 %.2f ms (target one period + 1 ms = %.2f ms): %s\n",
                     limit, periodMs + 1, limit <= periodMs + 1 ? "met" : "NOT met");
+        std::printf("worst key-to-silence max %.2f ms (target one period + 1 ms = %.2f ms): %s\n",
+                    worst, periodMs + 1, worst <= periodMs + 1 ? "met" : "NOT met");
         double e95 = echo.ms.empty() ? 0.0 : echo.At(0.95);
-        std::printf("key-to-echo p95 %.2f ms (target 30 ms): %s\n", e95,
-                    !echo.ms.empty() && e95 <= 30 ? "met" : "NOT met");
+        double emax = echo.ms.empty() ? 0.0 : echo.At(1);
+        std::printf("key-to-echo p95 %.2f ms, max %.2f ms (target 30 ms): %s\n", e95, emax,
+                    !echo.ms.empty() && emax <= 30 ? "met" : "NOT met");
       }
     }
     if (soundServer) SoundServer(cuts, period);
