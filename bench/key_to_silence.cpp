@@ -23,10 +23,11 @@
 //              ends when the last audible sample reaches the sink's monitor, recorded as it is
 //              made; beside it the device's own figure, as on the real front end.
 //
-// usage: bench_key_to_silence [--cuts=N] [--period=FRAMES]
+// usage: bench_key_to_silence [--cuts=N] [--period=FRAMES]  (FRAMES at 11025 per second)
 //                             [--headless-only|--real-only|--sound-server-only]
 // Each speech server that plays through the WAV engine also gets a first-sample line: from
-// ServerSpeak of a short sentence until its first period is handed to the device.
+// ServerSpeak of a short sentence, at a random moment of the device's period, until its first
+// period is handed to the device.
 // Prints, for each case, min / p50 / p95 / max in milliseconds. Targets on the real front end:
 // key-to-silence at most one device period + 1 ms (p95 and max), key-to-echo at most 30 ms, the
 // first sample of a short sentence within 10 ms.
@@ -209,10 +210,15 @@ void SpeakThroughServer(const std::string& text) {
 // carrying its audio is handed to the device, the device idle before each.
 void FirstSample(int tries, Stats& out) {
   const std::string sentence = "Sim, tudo bem.";
+  std::mt19937 rng(2468);
   for (int i = 0; i < tries; ++i) {
     spc::WaitSpeech();
     plat::sdl::WaveTiming t = plat::Sdl().GetWaveTiming();
-    plat::Sleep(2 * t.periodUs / 1000 + 2);  // two periods of silence: the next sound starts anew
+    // Two periods of silence, so that the next sound starts anew, and a random part of a third:
+    // the sentence comes at any moment of the device's period, as a user's does.
+    plat::Sleep(2 * t.periodUs / 1000 + 2);
+    std::this_thread::sleep_for(std::chrono::microseconds(
+        std::uniform_int_distribution<uint32_t>(0, t.periodUs)(rng)));
     uint64_t beginUs = plat::MonotonicMicros();
     eng::ServerSpeak(sentence);
     for (;;) {
@@ -365,7 +371,7 @@ bool Real(int cuts, uint16_t period, std::vector<RealCase>& cases, Stats& echo,
                      [text] { SpeakThroughServer(text); }, cuts / 2, {}, {}});
     run(cases.back());
     firsts.push_back({"real, " + server.name + " first sample", {}});
-    FirstSample(cuts / 4, firsts.back().first);
+    FirstSample(cuts, firsts.back().first);
     CloseServer();
   }
   EchoInQuestionField(cuts, rng, echo);

@@ -2,9 +2,12 @@
 // sound and the message beep).
 //
 // The waveform device runs SDL's audio callback on its own thread. The callback takes the queued
-// blocks in order and posts MM_WOM_DONE for each one it has used up; a reset hands every queued
-// block back at once and the callback produces silence from its next period. The block queue
-// and the measurements are shared with that thread under one mutex.
+// blocks in order, converted to the device's own format, and posts MM_WOM_DONE for each one it
+// has used up; a reset hands every queued block back at once and the callback produces silence
+// from its next period. The block queue and the measurements are shared with that thread under
+// one mutex. SDL's device is opened once and kept: opening the waveform device in another format
+// only changes the conversion (reopening the sound system took 25 to 30 ms, and more on a busy
+// machine, before the first sound of the new format).
 #include <algorithm>
 #include <cstdlib>
 #include <cmath>
@@ -28,26 +31,51 @@ bool FormatPlayable(const WaveFormat& f) {
          (f.channels == 1 || f.channels == 2);
 }
 
-// Frames per device period: the largest power of two that lasts at most about 12 ms, so that a
-// reset is heard within one short period. Half that (64 frames at 11025 Hz) halves the time to
-// silence, but on a busy machine the callback then comes too late about ten times as often
-// (bench_key_to_silence --period=64 counts it), and every such period is a crackle.
-//
-// A sound server (PulseAudio, PipeWire) keeps about one more period of its own between the
-// device and the card, which a reset cannot take back: there the period is at most about 6 ms,
-// so that what a key leaves sounding stays within about 12 ms (the server's own buffer also
-// covers a late callback, so this costs no more crackles: bench_key_to_silence measures both).
-bool ThroughSoundServer() {
-  const char* driver = SDL_GetCurrentAudioDriver();
-  return driver != nullptr &&
-         (std::strcmp(driver, "pulseaudio") == 0 || std::strcmp(driver, "pipewire") == 0);
-}
-
+// Frames per device period: the largest power of two that lasts at most about 6 ms, so that a
+// reset is heard within one short period and a new sound starts within one. Through a sound
+// server (PulseAudio, PipeWire), which keeps about one more period of its own that a reset
+// cannot take back, what a key leaves sounding stays within about 12 ms. bench_key_to_silence
+// counts the periods the callback comes too late for (each a crackle): none in 49,000 periods
+// idle, in 25,000 on two cores under two busy loops, nor in 25,000 beside a parallel build (the
+// longer period of 12 ms it once had for devices without a server gave no fewer).
 uint16_t PeriodFrames(uint32_t rate) {
-  uint32_t limit = std::max<uint32_t>(64, rate * (ThroughSoundServer() ? 6 : 12) / 1000);
+  uint32_t limit = std::max<uint32_t>(64, rate * 6 / 1000);
   uint16_t frames = 64;
   while (static_cast<uint32_t>(frames) * 2 <= limit && frames < 4096) frames *= 2;
   return frames;
+}
+
+// SDL's waveform device: 16 bits, two channels (a stereo file keeps its sides), at four times
+// the rate of the program's own sounds, which the voices' rates divide or nearly so; a system
+// that prefers another rate or one channel gets it, and the conversion follows.
+constexpr int kDeviceRate = 44100, kDeviceChannels = 2;
+
+// The rate conversion's filter: a windowed sinc, kHalfTaps input frames on either side of the
+// point, read from a table of kSteps values per frame.
+constexpr int kHalfTaps = 8, kSteps = 256;
+
+const std::vector<float>& FilterTable() {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(kHalfTaps * kSteps + 2);
+    for (size_t i = 0; i < t.size(); ++i) {
+      double x = static_cast<double>(i) / kSteps;
+      double sinc = x == 0 ? 1 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+      double window = x < kHalfTaps ? 0.5 + 0.5 * std::cos(std::numbers::pi * x / kHalfTaps) : 0;
+      t[i] = static_cast<float>(sinc * window);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The filter at x input frames from the point (0 beyond kHalfTaps).
+float Filter(double x) {
+  x = std::fabs(x) * kSteps;
+  size_t i = static_cast<size_t>(x);
+  if (i >= static_cast<size_t>(kHalfTaps * kSteps)) return 0;
+  const std::vector<float>& t = FilterTable();
+  float f = static_cast<float>(x - static_cast<double>(i));
+  return t[i] + (t[i + 1] - t[i]) * f;
 }
 
 }  // namespace
@@ -66,6 +94,7 @@ void SdlSound::Start() {
 void SdlSound::CloseDevices() {
   if (wave_.id) SDL_CloseAudioDevice(wave_.id);
   wave_.id = 0;
+  wave_.open = false;
   if (fx_.id) SDL_CloseAudioDevice(fx_.id);
   fx_.id = 0;
 }
@@ -112,36 +141,44 @@ std::string SdlSound::WaveDeviceName(int device) {
   return name ? Utf8ToCp1252(name) : std::string();
 }
 
-int SdlSound::WaveOpen(int device, const WaveFormat& format) {
-  openDetail_.clear();
-  int count = WaveDeviceCount();
-  if (count == 0) {
-    openDetail_ = !audioReady_ ? startDetail_ : "o sistema n\xC3\xA3o lista nenhuma sa\xC3\xAD""da de som";
-    return MMSYSERR_NODRIVER;
+// Opens SDL's waveform device, or keeps the one already open for the same choice of device.
+bool SdlSound::OpenWaveOutput(int device) {
+  if (wave_.id && wave_.index == device) return true;
+  if (wave_.id) {
+    SDL_CloseAudioDevice(wave_.id);
+    wave_.id = 0;
   }
-  if (device < -1 || device >= count) return MMSYSERR_BADDEVICEID;
-  if (wave_.id) return MMSYSERR_ALLOCATED;
-  if (!FormatPlayable(format)) return WAVERR_BADFORMAT;
-  SDL_AudioSpec want = SpecFor(format, &SdlSound::WaveCallback), have;
+  WaveFormat ask;
+  ask.rate = kDeviceRate;
+  ask.bits = 16;
+  ask.channels = kDeviceChannels;
+  SDL_AudioSpec want = SpecFor(ask, &SdlSound::WaveCallback), have;
+  want.format = AUDIO_S16SYS;
+  // A period asked for by a measurement counts frames at the program's own rate.
+  if (uint16_t preferred = PreferredPeriodFrames())
+    want.samples = static_cast<Uint16>(preferred * (kDeviceRate / 11025));
   const char* name = device >= 0 ? SDL_GetAudioDeviceName(device, 0) : nullptr;
+  const int changes = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE;
   if (fx_.id && !EffectPlaying()) CloseEffectsDevice();
-  SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+  SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &want, &have, changes);
   if (id == 0 && fx_.id) {
     // The system may have room for one device only: the sound effect moves into this one.
     CloseEffectsDevice();
-    id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+    id = SDL_OpenAudioDevice(name, 0, &want, &have, changes);
   }
-  if (id == 0) {
+  if (id == 0 || have.freq <= 0 || have.channels == 0) {
+    if (id) SDL_CloseAudioDevice(id);
     openDetail_ = std::string("a sa\xC3\xAD""da de som ") + (name ? std::string("\"") + name + "\" " : "") +
                   "recusou-se a abrir";
-    return MMSYSERR_NODRIVER;
+    return false;
   }
   {
     std::lock_guard<std::mutex> lock(wave_.mutex);
-    wave_.format = format;
-    wave_.silence = format.bits == 8 ? 0x80 : 0;
+    wave_.device.rate = static_cast<uint32_t>(have.freq);
+    wave_.device.bits = 16;
+    wave_.device.channels = have.channels;
     wave_.periodFrames = have.samples;
-    wave_.periodUs = static_cast<uint32_t>(uint64_t{have.samples} * 1000000 / format.rate);
+    wave_.periodUs = static_cast<uint32_t>(uint64_t{have.samples} * 1000000 / wave_.device.rate);
     wave_.queue.clear();
     wave_.headPos = 0;
     wave_.callbacks = 0;
@@ -151,12 +188,36 @@ int SdlSound::WaveOpen(int device, const WaveFormat& format) {
     wave_.startPending = true;
   }
   wave_.id = id;
+  wave_.index = device;
   SDL_PauseAudioDevice(id, 0);
+  return true;
+}
+
+int SdlSound::WaveOpen(int device, const WaveFormat& format) {
+  openDetail_.clear();
+  int count = WaveDeviceCount();
+  if (count == 0) {
+    openDetail_ = !audioReady_ ? startDetail_ : "o sistema n\xC3\xA3o lista nenhuma sa\xC3\xAD""da de som";
+    return MMSYSERR_NODRIVER;
+  }
+  if (device < -1 || device >= count) return MMSYSERR_BADDEVICEID;
+  if (wave_.open) return MMSYSERR_ALLOCATED;
+  if (!FormatPlayable(format)) return WAVERR_BADFORMAT;
+  if (!OpenWaveOutput(device)) return MMSYSERR_NODRIVER;
+  std::lock_guard<std::mutex> lock(wave_.mutex);
+  ForgetFrames();
+  // Room for what is kept at the program's rates, so that the callback need not allocate.
+  wave_.frames.reserve(size_t{2} * (4096 + 2 * 512 + 64) * wave_.device.channels);
+  wave_.format = format;
+  wave_.queue.clear();
+  wave_.headPos = 0;
+  wave_.startPending = true;
+  wave_.open = true;
   return MMSYSERR_NOERROR;
 }
 
 int SdlSound::WavePrepare(WaveHeader* h) {
-  if (!wave_.id) return MMSYSERR_INVALHANDLE;
+  if (!wave_.open) return MMSYSERR_INVALHANDLE;
   if (!h || !h->data) return MMSYSERR_INVALPARAM;
   std::lock_guard<std::mutex> lock(wave_.mutex);
   h->flags |= kPrepared;
@@ -164,7 +225,7 @@ int SdlSound::WavePrepare(WaveHeader* h) {
 }
 
 int SdlSound::WaveUnprepare(WaveHeader* h) {
-  if (!wave_.id) return MMSYSERR_INVALHANDLE;
+  if (!wave_.open) return MMSYSERR_INVALHANDLE;
   if (!h) return MMSYSERR_INVALPARAM;
   std::lock_guard<std::mutex> lock(wave_.mutex);
   if (h->flags & kInQueue) return WAVERR_STILLPLAYING;
@@ -173,7 +234,7 @@ int SdlSound::WaveUnprepare(WaveHeader* h) {
 }
 
 int SdlSound::WaveWrite(WaveHeader* h) {
-  if (!wave_.id) return MMSYSERR_INVALHANDLE;
+  if (!wave_.open) return MMSYSERR_INVALHANDLE;
   if (!h) return MMSYSERR_INVALPARAM;
   std::lock_guard<std::mutex> lock(wave_.mutex);
   if (!(h->flags & kPrepared)) return WAVERR_UNPREPARED;
@@ -187,7 +248,7 @@ int SdlSound::WaveWrite(WaveHeader* h) {
 }
 
 int SdlSound::WaveReset() {
-  if (!wave_.id) return MMSYSERR_INVALHANDLE;
+  if (!wave_.open) return MMSYSERR_INVALHANDLE;
   std::vector<WaveHeader*> returned;
   {
     std::lock_guard<std::mutex> lock(wave_.mutex);
@@ -199,20 +260,19 @@ int SdlSound::WaveReset() {
     wave_.queue.clear();
     wave_.headPos = 0;
     wave_.startPending = true;
+    ForgetFrames();
   }
   for (WaveHeader* h : returned) PostDone(h);
   return MMSYSERR_NOERROR;
 }
 
 int SdlSound::WaveClose() {
-  if (!wave_.id) return MMSYSERR_INVALHANDLE;
-  {
-    std::lock_guard<std::mutex> lock(wave_.mutex);
-    if (!wave_.queue.empty()) return WAVERR_STILLPLAYING;
-  }
-  // Not under the mutex: closing waits for the callback, which takes it.
-  SDL_CloseAudioDevice(wave_.id);
-  wave_.id = 0;
+  if (!wave_.open) return MMSYSERR_INVALHANDLE;
+  // SDL's device stays open, producing silence, for the next format.
+  std::lock_guard<std::mutex> lock(wave_.mutex);
+  if (!wave_.queue.empty()) return WAVERR_STILLPLAYING;
+  ForgetFrames();
+  wave_.open = false;
   return MMSYSERR_NOERROR;
 }
 
@@ -281,7 +341,7 @@ void SdlSound::FillWave(uint8_t* out, size_t len) {
   WaveFormat format;
   {
     std::lock_guard<std::mutex> lock(wave_.mutex);
-    format = wave_.format;
+    format = wave_.device;
     FillWaveLocked(out, len, now, used, nUsed);
   }
   MixEffect(out, len, format);
@@ -290,26 +350,53 @@ void SdlSound::FillWave(uint8_t* out, size_t len) {
 
 void SdlSound::FillWaveLocked(uint8_t* out, size_t len, uint64_t now, WaveHeader* (&used)[16],
                     size_t& nUsed) {
-  size_t filled = 0;
+  // Each output frame is the blocks' frames around its point, weighed by the filter (its
+  // width stretched when the blocks' rate is above the device's, so that it also keeps out
+  // what the device's rate cannot carry). A block is used up once all its frames are taken,
+  // a few frames before the last of them is heard.
   bool sound = false;
-  // A period never returns more blocks than it can announce; the rest wait for the next one.
-  while (filled < len && !wave_.queue.empty() && nUsed < 16) {
-    WaveHeader* h = wave_.queue.front();
-    size_t n = std::min<size_t>(h->length - wave_.headPos, len - filled);
-    if (n) {
-      std::memcpy(out + filled, h->data + wave_.headPos, n);
-      filled += n;
-      wave_.headPos += static_cast<uint32_t>(n);
+  const size_t channels = wave_.device.channels;
+  const size_t outFrames = len / (2 * channels);
+  int16_t* samples = reinterpret_cast<int16_t*>(out);
+  std::memset(out, 0, len);
+  if (wave_.open && wave_.format.rate > 0) {
+    const double step = static_cast<double>(wave_.format.rate) / wave_.device.rate;
+    const double scale = std::min(1.0, 1 / step);
+    const int reach = static_cast<int>(std::ceil(kHalfTaps / scale));
+    for (size_t f = 0; f < outFrames; ++f) {
+      const long centre = static_cast<long>(std::floor(wave_.position));
+      const size_t have = wave_.frames.size() / channels;
+      if (static_cast<long>(have) <= centre + reach)
+        TakeFrames(static_cast<size_t>(centre + reach + 1) - have + 64, used, nUsed);
+      const long last = static_cast<long>(wave_.frames.size() / channels) - 1;
+      const long from = std::max(0L, centre - reach + 1), to = std::min(last, centre + reach);
+      if (from > to) {
+        // No frame within reach: the sound has ended (or the blocks came too late), or there
+        // is none.
+        ForgetFrames();
+        break;
+      }
+      double v[2] = {0, 0};
+      for (long i = from; i <= to; ++i) {
+        const double w = Filter((wave_.position - static_cast<double>(i)) * scale);
+        const float* frame = &wave_.frames[static_cast<size_t>(i) * channels];
+        for (size_t c = 0; c < channels; ++c) v[c] += w * frame[c];
+      }
+      for (size_t c = 0; c < channels; ++c) {
+        samples[f * channels + c] =
+            static_cast<int16_t>(std::clamp(std::lround(v[c] * scale * 32767), -32768L, 32767L));
+      }
       sound = true;
-    }
-    if (wave_.headPos >= h->length) {
-      wave_.queue.pop_front();
-      wave_.headPos = 0;
-      h->flags = (h->flags & ~kInQueue) | kDone;
-      used[nUsed++] = h;
+      wave_.position += step;
+      // What lies behind the filter's reach is left behind now and then.
+      const long behind = static_cast<long>(std::floor(wave_.position)) - reach;
+      if (behind > 4096) {
+        const auto dropped = static_cast<std::ptrdiff_t>(static_cast<size_t>(behind) * channels);
+        wave_.frames.erase(wave_.frames.begin(), wave_.frames.begin() + dropped);
+        wave_.position -= static_cast<double>(behind);
+      }
     }
   }
-  std::memset(out + filled, wave_.silence, len - filled);
   ++wave_.callbacks;
   // An underrun: in the middle of a sound (this period and the one before both carry it), the
   // callback came more than two periods after the one before. A device keeps one period
@@ -329,6 +416,49 @@ void SdlSound::FillWaveLocked(uint8_t* out, size_t len, uint64_t now, WaveHeader
   } else {
     wave_.startPending = true;
   }
+}
+
+// Takes up to `count` more frames from the queued blocks, in the device's channels; the blocks
+// used up are returned (at most 16 a period, as many as a period can announce). False when no
+// block is left.
+bool SdlSound::TakeFrames(size_t count, WaveHeader* (&used)[16], size_t& nUsed) {
+  const WaveFormat& from = wave_.format;
+  const size_t inFrame = size_t{from.channels} * (from.bits / 8);
+  const size_t channels = wave_.device.channels;
+  while (count > 0 && !wave_.queue.empty() && nUsed < 16) {
+    WaveHeader* h = wave_.queue.front();
+    while (count > 0 && wave_.headPos + inFrame <= h->length) {
+      const uint8_t* p = h->data + wave_.headPos;
+      float v[2];
+      for (size_t c = 0; c < from.channels; ++c) {
+        v[c] = from.bits == 8 ? (p[c] - 128) / 128.0f
+                              : static_cast<int16_t>(Le16(p + 2 * c)) / 32768.0f;
+      }
+      if (from.channels == 1) v[1] = v[0];
+      if (channels == 1) {
+        wave_.frames.push_back(from.channels == 1 ? v[0] : (v[0] + v[1]) / 2);
+      } else {
+        wave_.frames.push_back(v[0]);
+        wave_.frames.push_back(v[1]);
+      }
+      wave_.headPos += static_cast<uint32_t>(inFrame);
+      --count;
+    }
+    // A byte or two short of a whole frame at the end of a block is not played.
+    if (wave_.headPos + inFrame > h->length) {
+      wave_.queue.pop_front();
+      wave_.headPos = 0;
+      h->flags = (h->flags & ~kInQueue) | kDone;
+      used[nUsed++] = h;
+    }
+  }
+  return !wave_.queue.empty();
+}
+
+// The conversion starts anew with the next block.
+void SdlSound::ForgetFrames() {
+  wave_.frames.clear();
+  wave_.position = 0;
 }
 
 // Announces a returned block to the program. Posted straight to the queue, so that the audio

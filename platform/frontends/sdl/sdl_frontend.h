@@ -53,8 +53,9 @@ class SdlLibrary {
   // variables). Benchmarks use it to run the real audio path where there is neither a display
   // nor a sound card.
   virtual void PreferDrivers(const std::string& video, const std::string& audio) = 0;
-  // Asks for a device period of this many frames at the next opening of the waveform device
-  // (0: the front end's own choice). Benchmarks use it to compare periods.
+  // Asks for a device period of this many frames at 11025 per second (the device, at its own
+  // rate, gets a period as long) at the next opening of the waveform device (0: the front end's
+  // own choice). Benchmarks use it to compare periods.
   virtual void PreferPeriodFrames(uint16_t frames) = 0;
   // The waveform device as seen by its callback thread.
   virtual sdl::WaveTiming GetWaveTiming() = 0;

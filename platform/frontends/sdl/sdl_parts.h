@@ -135,11 +135,20 @@ class SdlWindow : public WindowDevice {
 
 // ---- The sound device (sdl_audio.cpp).
 
-// The waveform device: state shared with the audio thread.
+// The waveform device: state shared with the audio thread. SDL's device is opened once, in one
+// format of its own (16-bit, at its rate and channels), and stays open: every format the program
+// opens the waveform device in is converted to it, so that a change of format (a recorded prompt
+// after a voice of another rate) costs no closing and reopening of the sound system.
 struct WaveDevice {
-  SDL_AudioDeviceID id = 0;
-  WaveFormat format;
-  uint8_t silence = 0x80;
+  SDL_AudioDeviceID id = 0;  // SDL's device (open from the first WaveOpen to CloseDevices)
+  int index = -1;            // the device asked for when it was opened (-1: the system's default)
+  bool open = false;         // between WaveOpen and WaveClose
+  WaveFormat format;         // of the blocks, as opened
+  WaveFormat device;         // of SDL's device: 16 bits, its rate and channels
+  // The rate conversion (see FillWaveLocked): the blocks' frames taken so far and not yet left
+  // behind, in the device's channels, and where the next output frame falls among them.
+  std::vector<float> frames;
+  double position = 0;
   uint32_t periodFrames = 0, periodUs = 0;
   std::mutex mutex;
   std::deque<WaveHeader*> queue;  // written and not yet used up, in order
@@ -179,7 +188,7 @@ class SdlSound : public PlaybackSound {
   std::string WaveDeviceName(int device) override;
   int WaveOpen(int device, const WaveFormat& format) override;
   std::string WaveOpenDetail() override { return openDetail_; }
-  bool WaveIsOpen() override { return wave_.id != 0; }
+  bool WaveIsOpen() override { return wave_.open; }
   int WavePrepare(WaveHeader* h) override;
   int WaveUnprepare(WaveHeader* h) override;
   int WaveWrite(WaveHeader* h) override;
@@ -194,10 +203,13 @@ class SdlSound : public PlaybackSound {
 
  private:
   SDL_AudioSpec SpecFor(const WaveFormat& format, SDL_AudioCallback callback);
+  bool OpenWaveOutput(int device);
   static void SDLCALL WaveCallback(void* self, Uint8* stream, int len);
   void FillWave(uint8_t* out, size_t len);
   void FillWaveLocked(uint8_t* out, size_t len, uint64_t now, WaveHeader* (&used)[16],
                       size_t& nUsed);
+  bool TakeFrames(size_t count, WaveHeader* (&used)[16], size_t& nUsed);
+  void ForgetFrames();
   void PostDone(WaveHeader* h);
   static void SDLCALL EffectsCallback(void* self, Uint8* stream, int len);
   void FillEffects(uint8_t* out, size_t len);
