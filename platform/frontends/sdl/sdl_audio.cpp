@@ -53,10 +53,11 @@ constexpr int kDeviceRate = 44100, kDeviceChannels = 2;
 // The rate conversion's filter: a windowed sinc, kHalfTaps input frames on either side of the
 // point, read from a table of kSteps values per frame.
 constexpr int kHalfTaps = 8, kSteps = 256;
+constexpr size_t kTableEnd = size_t{kHalfTaps} * kSteps;
 
 const std::vector<float>& FilterTable() {
   static const std::vector<float> table = [] {
-    std::vector<float> t(kHalfTaps * kSteps + 2);
+    std::vector<float> t(kTableEnd + 2);
     for (size_t i = 0; i < t.size(); ++i) {
       double x = static_cast<double>(i) / kSteps;
       double sinc = x == 0 ? 1 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
@@ -72,7 +73,7 @@ const std::vector<float>& FilterTable() {
 float Filter(double x) {
   x = std::fabs(x) * kSteps;
   size_t i = static_cast<size_t>(x);
-  if (i >= static_cast<size_t>(kHalfTaps * kSteps)) return 0;
+  if (i >= kTableEnd) return 0;
   const std::vector<float>& t = FilterTable();
   float f = static_cast<float>(x - static_cast<double>(i));
   return t[i] + (t[i + 1] - t[i]) * f;
