@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
       // The same words in 8-bit samples (each word's loudest sample at 120 steps), as the
       // voice's database holds them.
       flat.clear();
-      for (auto r : rendered) flat.push_back(voice_measures::CepstralFrames(EightBit(r)));
+      for (const auto& r : rendered) flat.push_back(voice_measures::CepstralFrames(EightBit(r)));
       ratios = voice_measures::SameOverNearestWrong(flat, peerFrames);
       mean = 0;
       for (double r : ratios) mean += r / static_cast<double>(ratios.size());
