@@ -39,6 +39,7 @@
 #include "speech/speak_text.h"
 #include "speech/prompts.h"
 #include "speech/translator.h"
+#include "tools/measure/voice_measures.h"
 
 namespace fs = std::filesystem;
 
@@ -232,21 +233,11 @@ int main(int argc, char** argv) {
     audioSamples += n;
   };
   double translating = 0;
-  for (const std::string& line : lines) {
-    // Runs of letters and blanks, as the text reader hands them over.
-    std::string run;
-    for (char ch : line + "\n") {
-      uint8_t c = static_cast<uint8_t>(ch);
-      if (spc::IsRunLetter(c) || c == ' ') {
-        run += ch;
-      } else if (!run.empty()) {
-        auto t = Clock::now();
-        std::string phonetic = spc::TranslateToPhonetic(run);
-        translating += std::chrono::duration<double>(Clock::now() - t).count();
-        spc::SpeakPhonetic(phonetic, 0);
-        run.clear();
-      }
-    }
+  for (const std::string& run : voice_measures::Runs(lines)) {
+    auto t = Clock::now();
+    std::string phonetic = spc::TranslateToPhonetic(run);
+    translating += std::chrono::duration<double>(Clock::now() - t).count();
+    spc::SpeakPhonetic(phonetic, 0);
   }
   spc::BuildWavHeader(header, static_cast<uint32_t>(audioSamples), spc::kSynthRate, 8, 1);
   wav.seekp(0);

@@ -66,23 +66,6 @@ std::map<std::string, int> SynthSettings(const std::string& path) {
   return out;
 }
 
-std::vector<std::string> Runs(const std::vector<std::string>& lines) {
-  std::vector<std::string> runs;
-  for (const std::string& line : lines) {
-    std::string run;
-    for (char ch : line + "\n") {
-      uint8_t c = static_cast<uint8_t>(ch);
-      if (spc::IsRunLetter(c) || c == ' ') {
-        run += ch;
-      } else if (!run.empty()) {
-        runs.push_back(run);
-        run.clear();
-      }
-    }
-  }
-  return runs;
-}
-
 std::vector<std::string> Words(const std::vector<std::string>& runs) {
   std::vector<std::string> words;
   for (const std::string& r : runs) {
@@ -158,6 +141,17 @@ std::vector<double> EightBit(std::vector<double> s) {
   return s;
 }
 
+// "title:" and the n most frequent of the counted names, the most frequent first, on one line.
+void PrintMostFrequent(const char* title, const std::map<std::string, int>& counts, size_t n) {
+  std::vector<std::pair<int, std::string>> list;
+  for (const auto& [name, k] : counts) list.push_back({-k, name});
+  std::sort(list.begin(), list.end());
+  std::printf("%s:", title);
+  for (size_t i = 0; i < list.size() && i < n; ++i)
+    std::printf(" %s x%d;", list[i].second.c_str(), -list[i].first);
+  std::printf("\n");
+}
+
 // The n most frequent words of four letters or more, the most frequent first (ties in byte order).
 std::vector<std::string> FrequentWords(const std::vector<std::string>& words, size_t n) {
   std::map<std::string, int> counts;
@@ -225,7 +219,7 @@ int main(int argc, char** argv) {
     std::string line;
     while (std::getline(f, line)) lines.push_back(plat::Utf8ToCp1252(line));
   }
-  const std::vector<std::string> runs = Runs(lines);
+  const std::vector<std::string> runs = voice_measures::Runs(lines);
   const std::vector<std::string> phoneticRuns = voice_measures::Phonetics(runs);
   const std::vector<std::string> phoneticWords = voice_measures::Phonetics(Words(runs));
   size_t syllables = 0;
@@ -333,13 +327,7 @@ int main(int argc, char** argv) {
         ++counts[s.name + (last ? " (before a pause)" : "")];
       }
     }
-    std::vector<std::pair<int, std::string>> list;
-    for (const auto& [name, n] : counts) list.push_back({-n, name});
-    std::sort(list.begin(), list.end());
-    std::printf("hard cuts at level 5:");
-    for (size_t i = 0; i < list.size() && i < 15; ++i)
-      std::printf(" %s x%d;", list[i].second.c_str(), -list[i].first);
-    std::printf("\n");
+    PrintMostFrequent("hard cuts at level 5", counts, 15);
     // Joins inside words with a gap that is not a closure, at level 5.
     counts.clear();
     voice_measures::Run words = voice_measures::Speak(phoneticWords);
@@ -350,13 +338,7 @@ int main(int argc, char** argv) {
         ++counts[words.sounds[i - 1].name + "+" + s.name];
       }
     }
-    list.clear();
-    for (const auto& [name, n] : counts) list.push_back({-n, name});
-    std::sort(list.begin(), list.end());
-    std::printf("gaps that are not closures at level 5:");
-    for (size_t i = 0; i < list.size() && i < 20; ++i)
-      std::printf(" %s x%d;", list[i].second.c_str(), -list[i].first);
-    std::printf("\n");
+    PrintMostFrequent("gaps that are not closures at level 5", counts, 20);
     // Joins before a vowel unit with a dip deeper than 30 dB, at level 5.
     counts.clear();
     for (size_t i : voice_measures::Joins(words)) {
@@ -365,13 +347,7 @@ int main(int argc, char** argv) {
         ++counts[words.sounds[i - 1].name + "+" + s.name];
       }
     }
-    list.clear();
-    for (const auto& [name, n] : counts) list.push_back({-n, name});
-    std::sort(list.begin(), list.end());
-    std::printf("dips deeper than 30 dB before a vowel unit at level 5:");
-    for (size_t i = 0; i < list.size() && i < 20; ++i)
-      std::printf(" %s x%d;", list[i].second.c_str(), -list[i].first);
-    std::printf("\n");
+    PrintMostFrequent("dips deeper than 30 dB before a vowel unit at level 5", counts, 20);
     if (!dtwWords.empty()) {
       std::vector<size_t> nearest;
       std::vector<double> ratios =

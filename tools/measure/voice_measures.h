@@ -14,9 +14,29 @@
 #include <vector>
 
 #include "speech/diphone.h"
+#include "speech/speak_text.h"
 #include "speech/translator.h"
 
 namespace voice_measures {
+
+// The runs of letters and blanks of Windows-1252 lines, as the text reader hands them to the
+// translator (a line's end ends a run).
+inline std::vector<std::string> Runs(const std::vector<std::string>& lines) {
+  std::vector<std::string> runs;
+  for (const std::string& line : lines) {
+    std::string run;
+    for (char ch : line + "\n") {
+      uint8_t c = static_cast<uint8_t>(ch);
+      if (spc::IsRunLetter(c) || c == ' ') {
+        run += ch;
+      } else if (!run.empty()) {
+        runs.push_back(run);
+        run.clear();
+      }
+    }
+  }
+  return runs;
+}
 
 constexpr size_t kGapSamples = 55;    // 5 ms: a silent gap at a join at least this long counts
 constexpr size_t kLevelWindow = 55;   // 5 ms windows for the level around a join
