@@ -38,12 +38,14 @@ bool FormatPlayable(const WaveFormat& f) {
 // counts the periods the callback comes too late for (each a crackle): none in 49,000 periods
 // idle, in 25,000 on two cores under two busy loops, nor in 25,000 beside a parallel build (the
 // longer period of 12 ms it once had for devices without a server gave no fewer).
-uint16_t PeriodFrames(uint32_t rate) {
-  uint32_t limit = std::max<uint32_t>(64, rate * 6 / 1000);
+// The largest power of two from 64 to 4096 that is at most `limit` (64 below it).
+uint16_t PowerOfTwoFrames(uint32_t limit) {
   uint16_t frames = 64;
   while (static_cast<uint32_t>(frames) * 2 <= limit && frames < 4096) frames *= 2;
   return frames;
 }
+
+uint16_t PeriodFrames(uint32_t rate) { return PowerOfTwoFrames(rate * 6 / 1000); }
 
 // SDL's waveform device: 16 bits, two channels (a stereo file keeps its sides), at four times
 // the rate of the program's own sounds, which the voices' rates divide or nearly so; a system
@@ -154,10 +156,7 @@ bool SdlSound::OpenWaveOutput(int device) {
   ask.bits = 16;
   ask.channels = kDeviceChannels;
   SDL_AudioSpec want = SpecFor(ask, &SdlSound::WaveCallback), have;
-  want.format = AUDIO_S16SYS;
-  // A period asked for by a measurement counts frames at the program's own rate.
-  if (uint16_t preferred = PreferredPeriodFrames())
-    want.samples = static_cast<Uint16>(preferred * (kDeviceRate / 11025));
+  want.format = AUDIO_S16SYS;  // the conversion writes the machine's own 16-bit samples
   const char* name = device >= 0 ? SDL_GetAudioDeviceName(device, 0) : nullptr;
   const int changes = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE;
   if (fx_.id && !EffectPlaying()) CloseEffectsDevice();
@@ -321,8 +320,11 @@ SDL_AudioSpec SdlSound::SpecFor(const WaveFormat& format, SDL_AudioCallback call
   want.freq = static_cast<int>(format.rate);
   want.format = format.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
   want.channels = static_cast<Uint8>(format.channels);
-  uint16_t preferred = PreferredPeriodFrames();
-  want.samples = preferred ? preferred : PeriodFrames(format.rate);
+  // A period asked for by a measurement counts frames at the program's own rate, 11025 per
+  // second: at another rate it is as long (to a power of two).
+  uint32_t preferred = PreferredPeriodFrames();
+  want.samples = preferred ? PowerOfTwoFrames(preferred * format.rate / 11025)
+                           : PeriodFrames(format.rate);
   want.callback = callback;
   want.userdata = this;
   return want;
@@ -420,9 +422,8 @@ void SdlSound::FillWaveLocked(uint8_t* out, size_t len, uint64_t now, WaveHeader
 }
 
 // Takes up to `count` more frames from the queued blocks, in the device's channels; the blocks
-// used up are returned (at most 16 a period, as many as a period can announce). False when no
-// block is left.
-bool SdlSound::TakeFrames(size_t count, WaveHeader* (&used)[16], size_t& nUsed) {
+// used up are returned (at most 16 a period, as many as a period can announce).
+void SdlSound::TakeFrames(size_t count, WaveHeader* (&used)[16], size_t& nUsed) {
   const WaveFormat& from = wave_.format;
   const size_t inFrame = size_t{from.channels} * (from.bits / 8);
   const size_t channels = wave_.device.channels;
@@ -453,7 +454,6 @@ bool SdlSound::TakeFrames(size_t count, WaveHeader* (&used)[16], size_t& nUsed) 
       used[nUsed++] = h;
     }
   }
-  return !wave_.queue.empty();
 }
 
 // The conversion starts anew with the next block.

@@ -208,7 +208,7 @@ class SdlSound : public PlaybackSound {
   void FillWave(uint8_t* out, size_t len);
   void FillWaveLocked(uint8_t* out, size_t len, uint64_t now, WaveHeader* (&used)[16],
                       size_t& nUsed);
-  bool TakeFrames(size_t count, WaveHeader* (&used)[16], size_t& nUsed);
+  void TakeFrames(size_t count, WaveHeader* (&used)[16], size_t& nUsed);
   void ForgetFrames();
   void PostDone(WaveHeader* h);
   static void SDLCALL EffectsCallback(void* self, Uint8* stream, int len);
