@@ -2,6 +2,7 @@
 // what a sound card would be handed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -9,8 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
-#include <algorithm>
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -108,5 +107,5 @@ TEST(SdlSoundTest, FormatsFollowEachOtherOnOneDeviceConverted) {
   EXPECT_NEAR(high16.CrossingsPerSecond(rate), 2000, 100);
   EXPECT_NEAR(low8.Seconds(rate), 0.2, 0.015);
   EXPECT_NEAR(high16.Seconds(rate), 0.2, 0.015);
-  if (!getenv("KEEP_SDL_SOUND")) fs::remove_all(dir);
+  fs::remove_all(dir);
 }
